@@ -1,0 +1,242 @@
+// Black-box cases: what a user of the program sees under each state of its standard streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/child_process.hpp"
+#include "harness/program.hpp"
+
+extern char** environ;
+
+namespace {
+
+using harness::Child;
+using harness::Input;
+using harness::Output;
+using harness::program;
+using harness::Streams;
+
+// The greeting line without its line end: " Greetings,   " then " Tavnido! ".
+constexpr char kGreeting[] = " Greetings,    Tavnido! ";
+static_assert(sizeof kGreeting - 1 == 24, "24 characters before the line feed");
+
+std::string expected_output()
+{
+    return kGreeting + program().line_end;
+}
+
+// Bytes as a C string literal would spell them, so that a stray space, a
+// missing carriage return or a NUL shows in a failure message.
+std::string visible(const std::string& bytes)
+{
+    std::string out = "\"";
+    for (const unsigned char c : bytes) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\" (" + std::to_string(bytes.size()) + " bytes)";
+}
+
+testing::AssertionResult same_bytes(const char* what, const std::string& actual,
+                                    const std::string& expected)
+{
+    if (actual == expected) return testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    return testing::AssertionFailure() << what << ": expected " << visible(expected) << ", got "
+                                       << visible(actual) << "; first difference at byte " << at;
+}
+
+std::vector<std::string> command_with(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = program().command;
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+// A run that must end by itself: status 0, the exact greeting (where the
+// output can be read back) and nothing on standard error.
+void expect_clean_run(Child& child, bool output_readable = true)
+{
+    const auto exit = child.wait(program().limit);
+    EXPECT_TRUE(exit.success()) << "program " << exit.describe();
+    if (output_readable) {
+        EXPECT_TRUE(same_bytes("standard output", child.output(), expected_output()));
+    }
+    EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+}
+
+// 1. Output bytes, whatever standard input holds.
+
+struct StreamCase {
+    const char* name;
+    Streams streams;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutputBytes : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(OutputBytes, ExactlyTheGreetingLine)
+{
+    auto child = Child::spawn(program().command, GetParam().streams);
+    expect_clean_run(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, OutputBytes,
+    testing::Values(StreamCase{"EndOfInput", {Input::kNull, "", Output::kFile}},
+                    StreamCase{"EmptyFile", {Input::kFile, "", Output::kFile}},
+                    StreamCase{"LineOfSeveralCharacters", {Input::kFile, "abc\n", Output::kFile}},
+                    StreamCase{"SingleLineFeed", {Input::kFile, "\n", Output::kFile}},
+                    StreamCase{"NotOpen", {Input::kClosed, "", Output::kFile}},
+                    StreamCase{"OutputToPipe", {Input::kNull, "", Output::kPipe}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 2. Arguments and environment change nothing.
+
+struct InvocationCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::vector<std::string>> env;  // replaces the environment when set
+};
+
+void PrintTo(const InvocationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Invocation : public testing::TestWithParam<InvocationCase> {};
+
+TEST_P(Invocation, IgnoredByTheProgram)
+{
+    const auto& c = GetParam();
+    auto child = Child::spawn(command_with(c.args), {Input::kNull, "", Output::kFile},
+                              c.env ? &*c.env : nullptr);
+    expect_clean_run(child);
+}
+
+std::vector<std::string> many(int count, const std::string& prefix, std::size_t width)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        const std::string stem = prefix + std::to_string(i);
+        out.push_back(stem + std::string(width > stem.size() ? width - stem.size() : 0, 'x'));
+    }
+    return out;
+}
+
+std::vector<std::string> inherited_plus(std::vector<std::string> extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArgumentsAndEnvironment, Invocation,
+    testing::Values(
+        InvocationCase{"HelpOption", {"--help"}, {}},
+        InvocationCase{"SeveralOptions", {"-h", "--version", "-"}, {}},
+        InvocationCase{"EmptyStrings", {"", ""}, {}},
+        InvocationCase{"PrintfConversions", {"%s%s%s%s", "%n%n", "%d %x %p", "%%", "\\n"}, {}},
+        // A Windows command line holds at most 32,767 characters, program
+        // path included; this stays within that so both platforms run it.
+        InvocationCase{"LongArgument", {std::string(30000, 'a')}, {}},
+        InvocationCase{"ManyArguments", many(1000, "arg", 4), {}},
+        InvocationCase{"EmptyEnvironment", {}, std::vector<std::string>{}},
+        InvocationCase{"LargeEnvironment", {}, inherited_plus(many(500, "GREETING_TEST_", 200))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 3. Waiting for one character of input.
+
+class Waiting : public testing::Test {
+protected:
+    Child child = Child::spawn(program().command, {Input::kPipe, "", Output::kFile});
+};
+
+TEST_F(Waiting, HoldsUntilOneCharacterArrives)
+{
+    ASSERT_TRUE(child.still_running_after(program().pause))
+        << "program ended without input: " << child.wait(program().limit).describe();
+    child.write_input("x");
+    expect_clean_run(child);
+}
+
+TEST_F(Waiting, TakesTheFirstOfSeveralWithoutWaitingForEndOfInput)
+{
+    child.write_input("abc\n");  // the pipe stays open: only the first character may be awaited
+    expect_clean_run(child);
+}
+
+TEST_F(Waiting, EndOfInputEndsTheWaitAtOnce)
+{
+    child.close_input();
+    expect_clean_run(child);
+}
+
+// 4. Standard output that cannot be written: the program still waits and ends with 0.
+
+class UnwritableOutput : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(UnwritableOutput, StillWaitsAndEndsWithZero)
+{
+    auto child = Child::spawn(program().command, GetParam().streams);
+    ASSERT_TRUE(child.still_running_after(program().pause))
+        << "program ended without input: " << child.wait(program().limit).describe();
+    child.write_input("\n");
+    expect_clean_run(child, /*output_readable=*/false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, UnwritableOutput,
+    testing::Values(StreamCase{"Closed", {Input::kPipe, "", Output::kClosed}},
+                    StreamCase{"DeviceFull", {Input::kPipe, "", Output::kFull}},
+                    StreamCase{"BrokenPipe", {Input::kPipe, "", Output::kBrokenPipe}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// 5. An interactive terminal.
+
+TEST(Terminal, LineVisibleBeforeTheWaitAndEnterEndsIt)
+{
+    if (program().emulated) {
+        GTEST_SKIP() << "no console for the program under the emulator: the terminal case "
+                        "runs on the native build only";
+    }
+    auto child = Child::spawn_on_terminal(program().command);
+    // The terminal turns the line feed into CR LF.
+    const std::string line = std::string(kGreeting) + "\r\n";
+    const std::string shown = child.read_terminal_until(line, program().limit);
+    ASSERT_TRUE(same_bytes("terminal before any key was pressed", shown, line));
+    ASSERT_TRUE(child.still_running_after(program().pause))
+        << "program ended without input: " << child.wait(program().limit).describe();
+
+    child.write_input("\r");  // Enter; the terminal echoes it as CR LF
+    const auto exit = child.wait(program().limit);
+    EXPECT_TRUE(exit.success()) << "program " << exit.describe();
+    EXPECT_TRUE(same_bytes("terminal after Enter",
+                           child.read_terminal_until(line + "\r\n", program().limit),
+                           line + "\r\n"));
+    EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// Process start-up for the black-box tests: posix_spawn file actions and forkpty.
+#include "child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace harness {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::string make_temp_dir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/greeting-test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+    return pattern;
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// argv/envp arrays for exec, pointing into the strings they were built from.
+std::vector<char*> c_strings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> out;
+    out.reserve(strings.size() + 1);
+    for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
+    out.push_back(nullptr);
+    return out;
+}
+
+void check(int rc, const char* what)
+{
+    // posix_spawn* functions return the error number instead of setting errno.
+    if (rc != 0) {
+        errno = rc;
+        fail(what);
+    }
+}
+
+void write_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail("write to child");
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void close_fd(int& fd)
+{
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+std::string Exit::describe() const
+{
+    switch (how) {
+    case How::kRunning: return "still running";
+    case How::kExited: return "exited with status " + std::to_string(value);
+    case How::kSignalled:
+        return "killed by signal " + std::to_string(value) + " (" + strsignal(value) + ")";
+    case How::kKilledAfterTimeout: return "did not end in time and was killed";
+    }
+    return "?";
+}
+
+void ensure_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null != fd) fail("filling standard descriptor");
+    }
+}
+
+Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
+                   const std::vector<std::string>* env)
+{
+    Child child;
+    child.dir_ = make_temp_dir();
+    child.output_kind_ = streams.output;
+    const std::string in_path = child.dir_ + "/stdin";
+    const std::string out_path = child.dir_ + "/stdout";
+    const std::string err_path = child.dir_ + "/stderr";
+
+    posix_spawn_file_actions_t actions;
+    check(posix_spawn_file_actions_init(&actions), "file actions");
+    struct Cleanup {
+        posix_spawn_file_actions_t* a;
+        int child_ends[2] = {-1, -1};  // pipe ends that belong to the child only
+        ~Cleanup()
+        {
+            posix_spawn_file_actions_destroy(a);
+            for (int& fd : child_ends) close_fd(fd);
+        }
+    } cleanup{&actions};
+
+    // Pipes are close-on-exec; dup2 onto 0 or 1 gives the child its own
+    // inheritable copy, so no stray pipe end keeps a stream open.
+    switch (streams.input) {
+    case Input::kFile:
+        write_file(in_path, streams.input_bytes);
+        check(posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0),
+              "open stdin");
+        break;
+    case Input::kNull:
+        check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0),
+              "open stdin");
+        break;
+    case Input::kClosed:
+        check(posix_spawn_file_actions_addclose(&actions, 0), "close stdin");
+        break;
+    case Input::kPipe: {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+        cleanup.child_ends[0] = fds[0];
+        child.input_fd_ = fds[1];
+        check(posix_spawn_file_actions_adddup2(&actions, fds[0], 0), "dup2 stdin");
+        break;
+    }
+    }
+
+    switch (streams.output) {
+    case Output::kFile:
+        check(posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                               O_WRONLY | O_CREAT | O_TRUNC, 0600),
+              "open stdout");
+        break;
+    case Output::kFull:
+        check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0),
+              "open stdout");
+        break;
+    case Output::kClosed:
+        check(posix_spawn_file_actions_addclose(&actions, 1), "close stdout");
+        break;
+    case Output::kPipe:
+    case Output::kBrokenPipe: {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+        cleanup.child_ends[1] = fds[1];
+        if (streams.output == Output::kPipe) {
+            child.output_fd_ = fds[0];
+        } else {
+            ::close(fds[0]);  // the reader is gone before the child writes
+        }
+        check(posix_spawn_file_actions_adddup2(&actions, fds[1], 1), "dup2 stdout");
+        break;
+    }
+    }
+    check(posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0600),
+          "open stderr");
+
+    // The harness ignores SIGPIPE for its own writes; the child must start
+    // with every signal at its default action and none blocked, as it would
+    // from a shell, or a missing SIGPIPE guard in the program would go unseen.
+    posix_spawnattr_t attr;
+    check(posix_spawnattr_init(&attr), "spawn attributes");
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);  // own group: a timeout kills emulator helpers too
+    posix_spawnattr_setflags(
+        &attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+    auto args = c_strings(argv);
+    auto envp = env != nullptr ? c_strings(*env) : std::vector<char*>{};
+    const int rc = posix_spawnp(&child.pid_, args[0], &actions, &attr, args.data(),
+                                env != nullptr ? envp.data() : environ);
+    posix_spawnattr_destroy(&attr);
+    check(rc, ("spawn " + argv.front()).c_str());
+    return child;
+}
+
+Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
+{
+    Child child;
+    child.dir_ = make_temp_dir();
+    const std::string err_path = child.dir_ + "/stderr";
+    auto args = c_strings(argv);
+
+    child.pid_ = forkpty(&child.terminal_fd_, nullptr, nullptr, nullptr);
+    if (child.pid_ < 0) fail("forkpty");
+    if (child.pid_ == 0) {
+        // In the child: only async-signal-safe calls until exec.
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err >= 0) dup2(err, 2);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    child.input_fd_ = child.terminal_fd_;
+    return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(other.pid_),
+      exit_(other.exit_),
+      dir_(std::move(other.dir_)),
+      output_kind_(other.output_kind_),
+      input_fd_(other.input_fd_),
+      output_fd_(other.output_fd_),
+      terminal_fd_(other.terminal_fd_),
+      pipe_output_(std::move(other.pipe_output_)),
+      terminal_(std::move(other.terminal_))
+{
+    other.pid_ = -1;
+    other.input_fd_ = other.output_fd_ = other.terminal_fd_ = -1;
+    other.dir_.clear();
+}
+
+Child::~Child()
+{
+    if (pid_ > 0 && exit_.how == Exit::How::kRunning) {
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (input_fd_ != terminal_fd_) close_fd(input_fd_);
+    close_fd(output_fd_);
+    close_fd(terminal_fd_);
+    if (!dir_.empty()) {
+        for (const char* name : {"/stdin", "/stdout", "/stderr"}) ::unlink((dir_ + name).c_str());
+        ::rmdir(dir_.c_str());
+    }
+}
+
+void Child::write_input(std::string_view bytes)
+{
+    if (input_fd_ < 0) throw std::logic_error("child has no input pipe or terminal");
+    write_all(input_fd_, bytes);
+}
+
+void Child::close_input()
+{
+    if (input_fd_ != terminal_fd_) close_fd(input_fd_);
+}
+
+bool Child::poll_exit()
+{
+    if (exit_.how != Exit::How::kRunning) return true;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return false;
+    if (r < 0) fail("waitpid");
+    if (WIFEXITED(status)) {
+        exit_ = {Exit::How::kExited, WEXITSTATUS(status)};
+    } else {
+        exit_ = {Exit::How::kSignalled, WTERMSIG(status)};
+    }
+    return true;
+}
+
+bool Child::still_running_after(milliseconds pause)
+{
+    std::this_thread::sleep_for(pause);
+    return !poll_exit();
+}
+
+Exit Child::wait(milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!poll_exit()) {
+        if (Clock::now() >= deadline) {
+            kill(-pid_, SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            exit_ = {Exit::How::kKilledAfterTimeout, 0};
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return exit_;
+}
+
+bool Child::read_some(int fd, std::string& into, milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // end of file, or EIO once the terminal's last user has gone
+        into.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+}
+
+std::string Child::read_terminal_until(std::string_view wanted, milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (terminal_.find(wanted) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        if (!read_some(terminal_fd_, terminal_, left)) break;
+    }
+    return terminal_;
+}
+
+std::string Child::output()
+{
+    if (output_kind_ == Output::kFile) return read_file(dir_ + "/stdout");
+    if (output_fd_ >= 0) {
+        // The child has ended; what it wrote is in the pipe, followed by end of
+        // file unless a helper process still holds the write end.
+        while (read_some(output_fd_, pipe_output_, milliseconds(5000))) {
+        }
+        close_fd(output_fd_);
+    }
+    return pipe_output_;
+}
+
+std::string Child::error_output()
+{
+    return read_file(dir_ + "/stderr");
+}
+
+}  // namespace harness

@@ -1,0 +1,42 @@
+// The program under test, as configured by the build.
+#include "program.hpp"
+
+#include "build_config.hpp"
+
+namespace harness {
+namespace {
+
+Program make_program()
+{
+    using std::chrono::milliseconds;
+    Program p;
+    for (const char* word : build::kCommand) p.command.emplace_back(word);
+    p.line_end = std::string(build::kLineEnd);
+    p.emulated = build::kEmulated;
+    // An emulator takes far longer to start a program than the kernel does:
+    // the pause must outlast a start-up, or a program that never waits would
+    // still look as if it were waiting.
+    p.pause = milliseconds(p.emulated ? 3000 : 300);
+    p.limit = milliseconds(p.emulated ? 60000 : 10000);
+    return p;
+}
+
+Program& mutable_program()
+{
+    static Program p = make_program();
+    return p;
+}
+
+}  // namespace
+
+const Program& program()
+{
+    return mutable_program();
+}
+
+void set_command(std::vector<std::string> command)
+{
+    mutable_program().command = std::move(command);
+}
+
+}  // namespace harness

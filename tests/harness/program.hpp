@@ -1,0 +1,23 @@
+// The program under test: how to start it and what its platform writes.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+struct Program {
+    std::vector<std::string> command;  // emulator (if any), then the program
+    std::string line_end;              // the platform's text-mode line end
+    bool emulated = false;             // run under an emulator, with no native console
+    std::chrono::milliseconds pause;   // long enough for a program that will not wait to end
+    std::chrono::milliseconds limit;   // longest a run that should end may take
+};
+
+// Settings taken from the build; a command given on the test binary's own
+// command line (after GoogleTest's options) replaces the built one.
+const Program& program();
+void set_command(std::vector<std::string> command);
+
+}  // namespace harness

@@ -1,0 +1,16 @@
+// Test entry point: usage is greeting_tests [gtest options] [command to test...].
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "harness/child_process.hpp"
+#include "harness/program.hpp"
+
+int main(int argc, char** argv)
+{
+    harness::ensure_standard_descriptors();
+    // Writing to a child that has already ended must fail, not kill the harness.
+    signal(SIGPIPE, SIG_IGN);
+    testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) harness::set_command({argv + 1, argv + argc});
+    return RUN_ALL_TESTS();
+}
