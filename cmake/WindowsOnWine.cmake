@@ -1,0 +1,65 @@
+# Host side of the Windows build: greeting.exe is built through the toolchain
+# file GREETING_WINDOWS_TOOLCHAIN as an external project, and the host's tests
+# start it under the toolchain's emulator, Wine. A toolchain file makes every
+# target of its configuration a Windows one, and the test harness must stay a
+# host program (it needs posix_spawn, and GoogleTest is installed for the host).
+#
+# Sets, for the caller:
+#   greeting_program        path of the cross-built program
+#   greeting_run_command    command that starts it here (emulator first)
+#   greeting_test_command   the same, for the test harness, with the platform's
+#                           GREETING_TEST_LINE_END and GREETING_TEST_EMULATED
+#   greeting_test_properties  CTest properties for every case run that way
+
+include(ExternalProject)
+
+# The toolchain's CMAKE_CROSSCOMPILING_EMULATOR, read without letting the rest
+# of the toolchain file touch this host configuration: a function's variables
+# end with it.
+function(greeting_toolchain_emulator toolchain out_var)
+  include(${toolchain})
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(FATAL_ERROR "${toolchain} sets no CMAKE_CROSSCOMPILING_EMULATOR")
+  endif()
+  set(${out_var} "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
+endfunction()
+
+greeting_toolchain_emulator(${GREETING_WINDOWS_TOOLCHAIN} greeting_emulator)
+
+set(greeting_cross_dir ${PROJECT_BINARY_DIR}/windows)
+set(greeting_program ${greeting_cross_dir}/greeting.exe)
+
+ExternalProject_Add(greeting_cross
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${greeting_cross_dir}
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${GREETING_WINDOWS_TOOLCHAIN}
+    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+    -DBUILD_TESTING=OFF
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${greeting_program}
+  INSTALL_COMMAND ""
+  USES_TERMINAL_CONFIGURE ON
+  USES_TERMINAL_BUILD ON)
+
+# Wine keeps its state in a prefix: one inside the build folder, never the
+# user's own, with Wine's diagnostics kept off the program's standard error.
+set(greeting_wine_prefix ${PROJECT_BINARY_DIR}/wineprefix)
+set(greeting_run_command
+  env WINEPREFIX=${greeting_wine_prefix} WINEDEBUG=-all ${greeting_emulator} ${greeting_program})
+set(greeting_test_command ${greeting_run_command})
+set(GREETING_TEST_LINE_END "\\r\\n")
+set(GREETING_TEST_EMULATED true)
+# Wine copes badly with programs started in parallel: one case at a time.
+set(greeting_test_properties FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine)
+
+if(BUILD_TESTING)
+  # Created once, before the first case, by a fixture every case requires.
+  add_test(NAME wine_prefix
+    COMMAND ${CMAKE_COMMAND}
+      -D PREFIX=${greeting_wine_prefix}
+      -D "EMULATOR=${greeting_emulator}"
+      -P ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix RESOURCE_LOCK wine)
+endif()

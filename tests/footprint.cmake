@@ -1,0 +1,60 @@
+# Script (cmake -P): checks what the built program depends on and calls.
+#   -D PROGRAM=<file> -D FORMAT=elf|pe -D OBJDUMP=<objdump> [-D READELF=<readelf>] [-D MAX_BYTES=<n>]
+# ELF: libc.so.6 is the only needed library, and main calls printf, printf,
+# then reads with getc/getchar. PE: a 32-bit console image that imports from
+# msvcrt.dll alone, printf and getchar among its imports.
+
+function(run out)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${err}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(expect_equal what actual expected)
+  if(NOT "${actual}" STREQUAL "${expected}")
+    message(SEND_ERROR "${what}: expected '${expected}', found '${actual}'")
+  endif()
+endfunction()
+
+if(FORMAT STREQUAL "elf")
+  run(dynamic ${READELF} -d ${PROGRAM})
+  string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed "${dynamic}")
+  list(TRANSFORM needed REPLACE ".*\\[(.*)\\]" "\\1")
+  expect_equal("needed libraries" "${needed}" "libc.so.6")
+
+  run(disassembly ${OBJDUMP} -d --no-show-raw-insn ${PROGRAM})
+  string(REGEX MATCH "<main>:\n[^\n]*(\n[^\n]+)*" main "${disassembly}")
+  string(REGEX MATCHALL "call[^<\n]*<[^>@]+" calls "${main}")
+  list(TRANSFORM calls REPLACE ".*<" "")
+  list(FILTER calls EXCLUDE REGEX "^signal$")  # the one platform adaptation
+  list(TRANSFORM calls REPLACE "^(_IO_getc|getchar)$" "getc")
+  expect_equal("calls made by main" "${calls}" "printf;printf;getc")
+elseif(FORMAT STREQUAL "pe")
+  run(headers ${OBJDUMP} -p ${PROGRAM})
+  foreach(needle "file format pei-i386" "(Windows CUI)")
+    string(FIND "${headers}" "${needle}" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "'${needle}' not in the image's headers")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${headers}")
+  list(TRANSFORM dlls REPLACE "DLL Name: " "")
+  expect_equal("imported libraries" "${dlls}" "msvcrt.dll")
+  foreach(function printf getchar)
+    if(NOT headers MATCHES "\n\t[0-9a-f]+\t +[0-9]+  ${function}\n")
+      message(SEND_ERROR "${function} is not imported from msvcrt.dll")
+    endif()
+  endforeach()
+else()
+  message(FATAL_ERROR "FORMAT must be elf or pe")
+endif()
+
+if(DEFINED MAX_BYTES)
+  file(SIZE ${PROGRAM} bytes)
+  if(bytes GREATER MAX_BYTES)
+    message(SEND_ERROR "${PROGRAM} is ${bytes} bytes, more than ${MAX_BYTES}")
+  endif()
+  message(STATUS "${PROGRAM}: ${bytes} bytes")
+endif()
