@@ -61,5 +61,5 @@ if(BUILD_TESTING)
       -D PREFIX=${greeting_wine_prefix}
       -D "EMULATOR=${greeting_emulator}"
       -P ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
-  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix RESOURCE_LOCK wine)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix RESOURCE_LOCK wine TIMEOUT 300)
 endif()
