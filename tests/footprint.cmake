@@ -1,7 +1,8 @@
 # Script (cmake -P): checks what the built program depends on and calls.
 #   -D PROGRAM=<file> -D FORMAT=elf|pe -D OBJDUMP=<objdump> [-D READELF=<readelf>] [-D MAX_BYTES=<n>]
 # ELF: libc.so.6 is the only needed library, and main calls printf, printf,
-# then reads with getc/getchar. PE: a 32-bit console image that imports from
+# then reads with getc/getchar. A fortified build's printf is __printf_chk,
+# glibc's checking printf; a puts or fwrite in its place fails the check. PE: a 32-bit console image that imports from
 # msvcrt.dll alone, printf and getchar among its imports.
 
 function(run out)
@@ -29,6 +30,7 @@ if(FORMAT STREQUAL "elf")
   string(REGEX MATCHALL "call[^<\n]*<[^>@]+" calls "${main}")
   list(TRANSFORM calls REPLACE ".*<" "")
   list(FILTER calls EXCLUDE REGEX "^signal$")  # the one platform adaptation
+  list(TRANSFORM calls REPLACE "^__printf_chk$" "printf")
   list(TRANSFORM calls REPLACE "^(_IO_getc|getchar)$" "getc")
   expect_equal("calls made by main" "${calls}" "printf;printf;getc")
 elseif(FORMAT STREQUAL "pe")
