@@ -18,13 +18,16 @@ include(ExternalProject)
 # end with it.
 function(greeting_toolchain_emulator toolchain out_var)
   include(${toolchain})
-  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    message(FATAL_ERROR "${toolchain} sets no CMAKE_CROSSCOMPILING_EMULATOR")
-  endif()
   set(${out_var} "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
 endfunction()
 
 greeting_toolchain_emulator(${GREETING_WINDOWS_TOOLCHAIN} greeting_emulator)
+if(NOT greeting_emulator AND BUILD_TESTING)
+  message(FATAL_ERROR
+    "Wine was not found: the tests run greeting.exe under it. Install it (Debian: "
+    "dpkg --add-architecture i386; apt-get update; apt-get install wine wine32:i386) "
+    "or configure with -DBUILD_TESTING=OFF to build greeting.exe alone.")
+endif()
 
 set(greeting_cross_dir ${PROJECT_BINARY_DIR}/windows)
 set(greeting_program ${greeting_cross_dir}/greeting.exe)
@@ -46,8 +49,13 @@ ExternalProject_Add(greeting_cross
 # Wine keeps its state in a prefix: one inside the build folder, never the
 # user's own, with Wine's diagnostics kept off the program's standard error.
 set(greeting_wine_prefix ${PROJECT_BINARY_DIR}/wineprefix)
-set(greeting_run_command
-  env WINEPREFIX=${greeting_wine_prefix} WINEDEBUG=-all ${greeting_emulator} ${greeting_program})
+if(greeting_emulator)
+  set(greeting_run_command
+    env WINEPREFIX=${greeting_wine_prefix} WINEDEBUG=-all ${greeting_emulator} ${greeting_program})
+else()
+  set(greeting_run_command ${CMAKE_COMMAND} -E echo "Wine is needed to run greeting.exe here"
+    COMMAND ${CMAKE_COMMAND} -E false)
+endif()
 set(greeting_test_command ${greeting_run_command})
 set(GREETING_TEST_LINE_END "\\r\\n")
 set(GREETING_TEST_EMULATED true)
