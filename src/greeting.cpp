@@ -16,7 +16,7 @@ int main()
     // when the buffered greeting is flushed. Ignoring the signal turns that
     // into an ordinary failed write, as on Windows, so the program still
     // waits for its character and still ends with status 0.
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
 #endif
     // Two separate writes, each text its own format; neither holds a
     // conversion. The line feed ending the second one makes the whole line
@@ -24,6 +24,6 @@ int main()
     printf(" Greetings,   ");
     printf(" Tavnido! \n");
     // One character, or end of input, ends the wait; which one is irrelevant.
-    getchar();
+    (void)getchar();
     return 0;
 }

@@ -1,15 +1,13 @@
 // Black-box cases: what a user of the program sees under each state of its standard streams.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "harness/child_process.hpp"
 #include "harness/program.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -42,9 +40,10 @@ std::string visible(const std::string& bytes)
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
+            constexpr char kDigits[] = "0123456789abcdef";
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0xf];
         } else {
             out += static_cast<char>(c);
         }
@@ -85,6 +84,7 @@ void expect_clean_run(Child& child, bool output_readable = true)
 
 struct StreamCase {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     Streams streams;
 };
 
@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct InvocationCase {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::vector<std::string> args;
     std::optional<std::vector<std::string>> env;  // replaces the environment when set
 };

@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     harness::ensure_standard_descriptors();
     // Writing to a child that has already ended must fail, not kill the harness.
-    signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
     testing::InitGoogleTest(&argc, argv);
     if (argc > 1) harness::set_command({argv + 1, argv + argc});
     return RUN_ALL_TESTS();

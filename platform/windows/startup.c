@@ -14,6 +14,7 @@
 
 /* From msvcrt.dll; declared here because mingw-w64 keeps them in internal headers. */
 typedef struct {
+    /* cppcheck-suppress unusedStructMember ; read by msvcrt.dll */
     int newmode;
 } greeting_startupinfo;
 

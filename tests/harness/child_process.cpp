@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace harness {
 namespace {
@@ -58,10 +57,9 @@ std::string read_file(const std::string& path)
 // argv/envp arrays for exec, pointing into the strings they were built from.
 std::vector<char*> c_strings(const std::vector<std::string>& strings)
 {
-    std::vector<char*> out;
-    out.reserve(strings.size() + 1);
-    for (const auto& s : strings) out.push_back(const_cast<char*>(s.c_str()));
-    out.push_back(nullptr);
+    std::vector<char*> out(strings.size() + 1, nullptr);
+    std::transform(strings.begin(), strings.end(), out.begin(),
+                   [](const std::string& s) { return const_cast<char*>(s.c_str()); });
     return out;
 }
 
@@ -177,6 +175,8 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     case Output::kBrokenPipe: {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+        // Closed by cleanup's destructor once the child has its copy.
+        // cppcheck-suppress unreadVariable
         cleanup.child_ends[1] = fds[1];
         if (streams.output == Output::kPipe) {
             child.output_fd_ = fds[0];
@@ -231,7 +231,7 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
+        (void)signal(SIGPIPE, SIG_DFL);  // the harness ignores it; the child must not
         execvp(args[0], args.data());
         _exit(127);
     }

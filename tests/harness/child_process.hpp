@@ -41,8 +41,8 @@ struct Exit {
     How how = How::kRunning;
     int value = 0;  // exit status or signal number
 
-    bool success() const { return how == How::kExited && value == 0; }
-    std::string describe() const;
+    [[nodiscard]] bool success() const { return how == How::kExited && value == 0; }
+    [[nodiscard]] std::string describe() const;
 };
 
 // A running (or finished) child process. Standard error always goes to a file

@@ -16,6 +16,7 @@ Program make_program()
     // An emulator takes far longer to start a program than the kernel does:
     // the pause must outlast a start-up, or a program that never waits would
     // still look as if it were waiting.
+    // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
     p.pause = milliseconds(p.emulated ? 3000 : 300);
     p.limit = milliseconds(p.emulated ? 60000 : 10000);
     return p;
