@@ -31,7 +31,7 @@ else()
     # printf into __printf_chk, glibc's checking printf; it stays a
     # formatted print of the same text, never puts or fwrite.
     target_compile_definitions(greeting_shipped INTERFACE
-      $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
   endif()
   target_link_options(greeting_shipped INTERFACE
     LINKER:-z,relro LINKER:-z,now  # full RELRO
