@@ -226,7 +226,7 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
     if (child.pid_ < 0) fail("forkpty");
     if (child.pid_ == 0) {
         // In the child: only async-signal-safe calls until exec.
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (err >= 0) dup2(err, 2);
         sigset_t none;
         sigemptyset(&none);
