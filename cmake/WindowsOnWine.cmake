@@ -60,14 +60,18 @@ set(greeting_test_command ${greeting_run_command})
 set(GREETING_TEST_LINE_END "\\r\\n")
 set(GREETING_TEST_EMULATED true)
 # Wine copes badly with programs started in parallel: one case at a time.
-set(greeting_test_properties FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK wine)
+set(greeting_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
 
 if(BUILD_TESTING)
-  # Created once, before the first case, by a fixture every case requires.
-  add_test(NAME wine_prefix
-    COMMAND ${CMAKE_COMMAND}
-      -D PREFIX=${greeting_wine_prefix}
-      -D "EMULATOR=${greeting_emulator}"
-      -P ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
-  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix RESOURCE_LOCK wine TIMEOUT 300)
+  # Wine is started, and its prefix created once, before the first case by a
+  # fixture every case requires, and stopped after the last.
+  get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
+  find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
+  set(wine_args -D PREFIX=${greeting_wine_prefix} -D EMULATOR=${greeting_emulator}
+    -D WINESERVER=${GREETING_WINESERVER})
+  set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
+  add_test(NAME wine_start COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args} -P ${wine_script})
+  add_test(NAME wine_stop COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
+  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine RESOURCE_LOCK wine TIMEOUT 300)
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK wine)
 endif()

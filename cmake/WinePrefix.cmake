@@ -1,12 +1,39 @@
-# Script (cmake -P): creates the Wine prefix PREFIX with EMULATOR, once.
-if(EXISTS ${PREFIX}/system.reg)
-  return()
-endif()
+# Script (cmake -P): starts or stops Wine for the tests, in the prefix PREFIX.
+#   -D ACTION=start -D PREFIX=<dir> -D EMULATOR=<wine> -D WINESERVER=<wineserver>
+#     starts a wineserver that stays up until stopped, and creates the prefix
+#     or brings it up to date.
+#   -D ACTION=stop ...: stops that wineserver and every process in the prefix.
+# A wineserver that lives only as long as its clients shuts down a few seconds
+# after the last one ends, and a program started during that shutdown fails:
+# one server for the whole run keeps the cases apart from that race.
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
-execute_process(COMMAND ${EMULATOR} wineboot --init
-  RESULT_VARIABLE result
-  OUTPUT_QUIET ERROR_QUIET)
-if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/system.reg)
+
+# Runs a Wine command with its standard streams on /dev/null. The server and
+# the services it starts stay in the background; holding this script's output
+# they would keep whatever reads it (CTest) waiting for them to end.
+function(wine result_var)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+  set(${result_var} ${result} PARENT_SCOPE)
+endfunction()
+
+if(ACTION STREQUAL "stop")
+  wine(result ${WINESERVER} -k)
+  return()
+endif()
+
+# A server left over from an earlier run would keep its own persistence and
+# make a new one refuse to start: begin from none.
+wine(result ${WINESERVER} -k)
+file(MAKE_DIRECTORY ${PREFIX})
+wine(result ${WINESERVER} -p)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "wineserver -p failed (${result})")
+endif()
+# Creates the prefix the first time; later, brings it up to date (quickly), so
+# that no case's program is the one to finish a prefix left half made.
+wine(result ${EMULATOR} wineboot --init)
+if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/drive_c)
   message(FATAL_ERROR "wineboot could not create the Wine prefix ${PREFIX} (${result})")
 endif()
