@@ -2,8 +2,9 @@
 #   -D PROGRAM=<file> -D FORMAT=elf|pe -D OBJDUMP=<objdump> [-D READELF=<readelf>] [-D MAX_BYTES=<n>]
 # ELF: libc.so.6 is the only needed library, and main calls printf, printf,
 # then reads with getc/getchar. A fortified build's printf is __printf_chk,
-# glibc's checking printf; a puts or fwrite in its place fails the check. PE: a 32-bit console image that imports from
-# msvcrt.dll alone, printf and getchar among its imports.
+# glibc's checking printf; a puts or fwrite in its place fails the check.
+# PE: a 32-bit console image that imports from msvcrt.dll alone, printf and
+# getchar among its imports.
 
 function(run out)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)

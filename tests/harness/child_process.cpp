@@ -72,6 +72,12 @@ void check(int rc, const char* what)
     }
 }
 
+// Adds to `actions`: open `path` with `flags` as the child's descriptor `fd`.
+void open_as(posix_spawn_file_actions_t& actions, int fd, const char* path, int flags)
+{
+    check(posix_spawn_file_actions_addopen(&actions, fd, path, flags, 0600), "open child stream");
+}
+
 void write_all(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -138,13 +144,9 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     switch (streams.input) {
     case Input::kFile:
         write_file(in_path, streams.input_bytes);
-        check(posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0),
-              "open stdin");
+        open_as(actions, 0, in_path.c_str(), O_RDONLY);
         break;
-    case Input::kNull:
-        check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0),
-              "open stdin");
-        break;
+    case Input::kNull: open_as(actions, 0, "/dev/null", O_RDONLY); break;
     case Input::kClosed:
         check(posix_spawn_file_actions_addclose(&actions, 0), "close stdin");
         break;
@@ -159,15 +161,8 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     }
 
     switch (streams.output) {
-    case Output::kFile:
-        check(posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
-                                               O_WRONLY | O_CREAT | O_TRUNC, 0600),
-              "open stdout");
-        break;
-    case Output::kFull:
-        check(posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0),
-              "open stdout");
-        break;
+    case Output::kFile: open_as(actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
+    case Output::kFull: open_as(actions, 1, "/dev/full", O_WRONLY); break;
     case Output::kClosed:
         check(posix_spawn_file_actions_addclose(&actions, 1), "close stdout");
         break;
@@ -187,9 +182,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
         break;
     }
     }
-    check(posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC, 0600),
-          "open stderr");
+    open_as(actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
 
     // The harness ignores SIGPIPE for its own writes; the child must start
     // with every signal at its default action and none blocked, as it would
