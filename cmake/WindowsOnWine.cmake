@@ -8,8 +8,11 @@
 #   greeting_program        path of the cross-built program
 #   greeting_run_command    command that starts it here (emulator first)
 #   greeting_test_command   the same, for the test harness, with the platform's
-#                           GREETING_TEST_LINE_END and GREETING_TEST_EMULATED
+#                           GREETING_TEST_LINE_END, GREETING_TEST_END_OF_INPUT_KEYS
+#                           and GREETING_TEST_EMULATED
 #   greeting_test_properties  CTest properties for every case run that way
+#   greeting_test_desktop   ON: the console-window case is built, with the
+#                           GREETING_TEST_* paths of its display and tools
 
 include(ExternalProject)
 
@@ -58,20 +61,62 @@ else()
 endif()
 set(greeting_test_command ${greeting_run_command})
 set(GREETING_TEST_LINE_END "\\r\\n")
+set(GREETING_TEST_END_OF_INPUT_KEYS "\\x1a\\r")  # Ctrl-Z, then Enter
 set(GREETING_TEST_EMULATED true)
 # Wine copes badly with programs started in parallel: one case at a time.
 set(greeting_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
 
-if(BUILD_TESTING)
-  # Wine is started, and its prefix created once, before the first case by a
-  # fixture every case requires, and stopped after the last.
-  get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
-  find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
-  set(wine_args -D PREFIX=${greeting_wine_prefix} -D EMULATOR=${greeting_emulator}
-    -D WINESERVER=${GREETING_WINESERVER})
-  set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
-  add_test(NAME wine_start COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args} -P ${wine_script})
-  add_test(NAME wine_stop COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
-  set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine RESOURCE_LOCK wine TIMEOUT 300)
-  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK wine)
+if(NOT BUILD_TESTING)
+  return()
 endif()
+
+# A Windows user starts the program from the desktop, in a console window of
+# its own: that case needs a virtual X display, a way to find the window and
+# press a key in it, a screenshot and OCR to read the screenshot.
+function(greeting_require_tool variable program package)
+  find_program(${variable} ${program})
+  if(NOT ${variable})
+    message(FATAL_ERROR
+      "${program} was not found: the console-window case needs it. Install it (Debian: "
+      "apt-get install ${package}) or configure with -DBUILD_TESTING=OFF.")
+  endif()
+endfunction()
+greeting_require_tool(GREETING_XVFB Xvfb xvfb)
+greeting_require_tool(GREETING_XDOTOOL xdotool xdotool)
+greeting_require_tool(GREETING_IMPORT import imagemagick)
+greeting_require_tool(GREETING_CONVERT convert imagemagick)
+greeting_require_tool(GREETING_TESSERACT tesseract tesseract-ocr)
+execute_process(COMMAND ${GREETING_TESSERACT} --list-langs OUTPUT_VARIABLE languages ERROR_QUIET)
+if(NOT languages MATCHES "\neng\n")
+  message(FATAL_ERROR
+    "tesseract has no English data: the console-window case reads English. Install it "
+    "(Debian: apt-get install tesseract-ocr-eng) or configure with -DBUILD_TESTING=OFF.")
+endif()
+set(greeting_test_desktop ON)
+set(display_dir ${PROJECT_BINARY_DIR}/display)
+set(GREETING_TEST_DISPLAY_FILE ${display_dir}/display)
+set(GREETING_TEST_SCREENSHOT ${PROJECT_BINARY_DIR}/console-window.png)
+
+# Fixtures, in the order they start: the display, then Wine, which must know
+# the display from its first program on (the desktop that draws every window
+# is started then); stopped in the reverse order after the last case.
+set(display_script ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplay.cmake)
+add_test(NAME display_start
+  COMMAND ${CMAKE_COMMAND} -D ACTION=start -D XVFB=${GREETING_XVFB} -D DIR=${display_dir}
+    -P ${display_script})
+add_test(NAME display_stop
+  COMMAND ${CMAKE_COMMAND} -D ACTION=stop -D DIR=${display_dir} -P ${display_script})
+set_tests_properties(display_start PROPERTIES FIXTURES_SETUP display TIMEOUT 60)
+set_tests_properties(display_stop PROPERTIES FIXTURES_CLEANUP display)
+
+get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
+find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
+set(wine_args -D PREFIX=${greeting_wine_prefix} -D EMULATOR=${greeting_emulator}
+  -D WINESERVER=${GREETING_WINESERVER} -D DISPLAY_FILE=${GREETING_TEST_DISPLAY_FILE})
+set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
+add_test(NAME wine_start COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args} -P ${wine_script})
+add_test(NAME wine_stop COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
+set_tests_properties(wine_start PROPERTIES
+  FIXTURES_SETUP wine FIXTURES_REQUIRED display RESOURCE_LOCK wine TIMEOUT 300)
+set_tests_properties(wine_stop PROPERTIES
+  FIXTURES_CLEANUP wine FIXTURES_REQUIRED display RESOURCE_LOCK wine)

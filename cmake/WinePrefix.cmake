@@ -1,13 +1,20 @@
 # Script (cmake -P): starts or stops Wine for the tests, in the prefix PREFIX.
 #   -D ACTION=start -D PREFIX=<dir> -D EMULATOR=<wine> -D WINESERVER=<wineserver>
+#      [-D DISPLAY_FILE=<file holding an X display>]
 #     starts a wineserver that stays up until stopped, and creates the prefix
-#     or brings it up to date.
+#     or brings it up to date. Windows are drawn on the display DISPLAY_FILE
+#     names; without one, Wine draws none.
 #   -D ACTION=stop ...: stops that wineserver and every process in the prefix.
 # A wineserver that lives only as long as its clients shuts down a few seconds
 # after the last one ends, and a program started during that shutdown fails:
 # one server for the whole run keeps the cases apart from that race.
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
+unset(ENV{DISPLAY})
+if(DEFINED DISPLAY_FILE AND ACTION STREQUAL "start")
+  file(READ ${DISPLAY_FILE} display)
+  set(ENV{DISPLAY} ${display})
+endif()
 
 # Runs a Wine command with its standard streams on /dev/null. The server and
 # the services it starts stay in the background; holding this script's output

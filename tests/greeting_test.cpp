@@ -215,19 +215,71 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"BrokenPipe", {Input::kPipe, "", Output::kBrokenPipe}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// 5. An interactive terminal.
+// 5. An interactive terminal, as a person sees it.
 
-TEST(Terminal, LineVisibleBeforeTheWaitAndEnterEndsIt)
+// What a person typing at the terminal sends to end the wait.
+struct KeysCase {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::string keys;
+};
+
+void PrintTo(const KeysCase& c, std::ostream* os)
 {
-    if (program().emulated) {
-        GTEST_SKIP() << "no console for the program under the emulator: the terminal case "
-                        "runs on the native build only";
-    }
+    *os << c.name << " " << visible(c.keys);
+}
+
+// The greeting on the first row and nothing else, the cursor at the start of
+// the next row. A screen shows no trailing blanks: the file cases pin those.
+bool shows_greeting(const harness::Screen& screen)
+{
+    std::string line = kGreeting;
+    line.erase(line.find_last_not_of(' ') + 1);
+    return screen.text() == line && screen.cursor() == harness::Cursor{2, 1};
+}
+
+class Terminal : public testing::TestWithParam<KeysCase> {
+protected:
+    Child child = Child::spawn_on_terminal(program().command);
+};
+
+TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
+{
+    const auto& before = child.screen_until(shows_greeting, program().limit);
+    ASSERT_TRUE(shows_greeting(before))
+        << "screen before any key was pressed: expected the greeting on row 1 and the cursor "
+           "at row 2, column 1; got "
+        << before.describe();
+    ASSERT_TRUE(child.still_running_after(program().pause))
+        << "program ended without input: " << child.wait(program().limit).describe();
+    ASSERT_TRUE(shows_greeting(child.screen()))
+        << "screen changed while the program waited: " << child.screen().describe();
+
+    child.write_input(GetParam().keys);
+    const auto exit = child.wait(program().limit);
+    EXPECT_TRUE(exit.success()) << "after " << visible(GetParam().keys) << ": program "
+                                << exit.describe() << "; " << child.screen().describe();
+    EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Terminal,
+                         testing::Values(KeysCase{"Enter", "\r"},
+                                         KeysCase{"LineTypedAhead", "abc\r"},
+                                         // Ctrl-D on Linux; Ctrl-Z, then Enter, on Windows.
+                                         KeysCase{"EndOfInput", program().end_of_input_keys}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef GREETING_TEST_ON_WINE
+// The exact bytes that reach the terminal. Wine's console writes the same
+// screen with cursor movements and erasures of its own, so this case is for
+// the native build.
+TEST(TerminalBytes, TheLineThenTheEchoedEnter)
+{
     auto child = Child::spawn_on_terminal(program().command);
     // The terminal turns the line feed into CR LF.
     const std::string line = std::string(kGreeting) + "\r\n";
-    const std::string shown = child.read_terminal_until(line, program().limit);
-    ASSERT_TRUE(same_bytes("terminal before any key was pressed", shown, line));
+    ASSERT_TRUE(same_bytes("terminal before any key was pressed",
+                           child.read_terminal_until(line, program().limit), line));
     ASSERT_TRUE(child.still_running_after(program().pause))
         << "program ended without input: " << child.wait(program().limit).describe();
 
@@ -239,5 +291,6 @@ TEST(Terminal, LineVisibleBeforeTheWaitAndEnterEndsIt)
                            line + "\r\n"));
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
 }
+#endif
 
 }  // namespace

@@ -215,7 +215,11 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
     const std::string err_path = child.dir_ + "/stderr";
     auto args = c_strings(argv);
 
-    child.pid_ = forkpty(&child.terminal_fd_, nullptr, nullptr, nullptr);
+    child.screen_ = std::make_unique<Screen>(kTerminalRows, kTerminalColumns);
+    winsize size{};
+    size.ws_row = kTerminalRows;
+    size.ws_col = kTerminalColumns;
+    child.pid_ = forkpty(&child.terminal_fd_, nullptr, nullptr, &size);
     if (child.pid_ < 0) fail("forkpty");
     if (child.pid_ == 0) {
         // In the child: only async-signal-safe calls until exec.
@@ -241,7 +245,8 @@ Child::Child(Child&& other) noexcept
       output_fd_(other.output_fd_),
       terminal_fd_(other.terminal_fd_),
       pipe_output_(std::move(other.pipe_output_)),
-      terminal_(std::move(other.terminal_))
+      terminal_(std::move(other.terminal_)),
+      screen_(std::move(other.screen_))
 {
     other.pid_ = -1;
     other.input_fd_ = other.output_fd_ = other.terminal_fd_ = -1;
@@ -292,7 +297,15 @@ bool Child::poll_exit()
 
 bool Child::still_running_after(milliseconds pause)
 {
-    std::this_thread::sleep_for(pause);
+    if (screen_) {
+        const auto deadline = Clock::now() + pause;
+        for (auto left = pause; left.count() > 0;
+             left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now())) {
+            if (!read_terminal(left)) std::this_thread::sleep_for(left);
+        }
+    } else {
+        std::this_thread::sleep_for(pause);
+    }
     return !poll_exit();
 }
 
@@ -331,15 +344,41 @@ bool Child::read_some(int fd, std::string& into, milliseconds limit)
     }
 }
 
+bool Child::read_terminal(milliseconds limit)
+{
+    if (!screen_) throw std::logic_error("child is not on a terminal");
+    const size_t seen = terminal_.size();
+    if (!read_some(terminal_fd_, terminal_, limit)) return false;
+    const std::string answers = screen_->feed(std::string_view(terminal_).substr(seen));
+    if (!answers.empty()) write_all(terminal_fd_, answers);
+    return true;
+}
+
 std::string Child::read_terminal_until(std::string_view wanted, milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     while (terminal_.find(wanted) == std::string::npos) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) break;
-        if (!read_some(terminal_fd_, terminal_, left)) break;
+        if (left.count() <= 0 || !read_terminal(left)) break;
     }
     return terminal_;
+}
+
+const Screen& Child::screen_until(const std::function<bool(const Screen&)>& shown,
+                                  milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!shown(screen())) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !read_terminal(left)) break;
+    }
+    return screen();
+}
+
+const Screen& Child::screen() const
+{
+    if (!screen_) throw std::logic_error("child is not on a terminal");
+    return *screen_;
 }
 
 std::string Child::output()

@@ -4,13 +4,21 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "screen.hpp"
+
 namespace harness {
 
 using std::chrono::milliseconds;
+
+// The size of the terminal that Child::spawn_on_terminal gives a program.
+constexpr int kTerminalRows = 24;
+constexpr int kTerminalColumns = 80;
 
 // What the child's standard input is.
 enum class Input {
@@ -57,7 +65,8 @@ public:
                        const std::vector<std::string>* env = nullptr);
 
     // Starts `argv` on a new pseudo-terminal as its controlling terminal,
-    // with standard input and output on it; standard error still goes to a file.
+    // with standard input and output on it; standard error still goes to a
+    // file. What the program writes there is shown on screen().
     static Child spawn_on_terminal(const std::vector<std::string>& argv);
 
     Child(Child&& other) noexcept;
@@ -71,14 +80,20 @@ public:
     // Closes the input pipe: end of input for the child.
     void close_input();
 
-    // Sleeps for `pause`, then tells whether the child has still not ended.
+    // Waits for `pause` (on a terminal, showing what the child writes
+    // meanwhile), then tells whether the child has still not ended.
     bool still_running_after(milliseconds pause);
     // Waits up to `limit` for the child to end; past that, kills it.
     Exit wait(milliseconds limit);
 
     // Reads what the terminal shows until it holds `wanted` or `limit` passes;
-    // returns everything read from the terminal so far.
+    // returns every byte read from the terminal so far.
     std::string read_terminal_until(std::string_view wanted, milliseconds limit);
+    // Reads what the terminal shows until the screen satisfies `shown` or
+    // `limit` passes; returns the screen.
+    const Screen& screen_until(const std::function<bool(const Screen&)>& shown, milliseconds limit);
+    // The terminal's screen as of the last read.
+    [[nodiscard]] const Screen& screen() const;
 
     // What the child wrote to standard output (file or pipe) and to standard
     // error; call after wait().
@@ -91,6 +106,9 @@ private:
     // Appends what one read of `fd` brings within `limit`; false at end of
     // file or when nothing came in time.
     static bool read_some(int fd, std::string& into, milliseconds limit);
+    // One read of the terminal within `limit`, shown on the screen; the
+    // screen's answers to queries go back to the program.
+    bool read_terminal(milliseconds limit);
 
     pid_t pid_ = -1;
     Exit exit_;
@@ -100,7 +118,8 @@ private:
     int output_fd_ = -1;    // read end of the output pipe
     int terminal_fd_ = -1;  // pseudo-terminal master
     std::string pipe_output_;
-    std::string terminal_;
+    std::string terminal_;            // every byte read from the terminal
+    std::unique_ptr<Screen> screen_;  // those bytes, as a terminal shows them
 };
 
 // Fills descriptors 0, 1 and 2 with /dev/null where they are not open, so that

@@ -12,6 +12,7 @@ Program make_program()
     Program p;
     for (const char* word : build::kCommand) p.command.emplace_back(word);
     p.line_end = std::string(build::kLineEnd);
+    p.end_of_input_keys = std::string(build::kEndOfInputKeys);
     p.emulated = build::kEmulated;
     // An emulator takes far longer to start a program than the kernel does:
     // the pause must outlast a start-up, or a program that never waits would

@@ -10,6 +10,7 @@ namespace harness {
 struct Program {
     std::vector<std::string> command;  // emulator (if any), then the program
     std::string line_end;              // the platform's text-mode line end
+    std::string end_of_input_keys;     // what a person types at a terminal to end input
     bool emulated = false;             // run under an emulator, with no native console
     std::chrono::milliseconds pause;   // long enough for a program that will not wait to end
     std::chrono::milliseconds limit;   // longest a run that should end may take
