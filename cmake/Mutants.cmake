@@ -1,0 +1,15 @@
+# Mutants: copies of the program, each with one plausible fault, for the tests
+# to show that the case meant to catch that fault does.
+#
+# greeting_mutant_program(name find replace ...): the executable mutant_<name>,
+# built from src/greeting.cpp with `find` replaced by `replace`, as the
+# program is built. The table of mutants is tests/mutants.cmake.
+function(greeting_mutant_program name find replace)
+  file(READ ${PROJECT_SOURCE_DIR}/src/greeting.cpp source)
+  string(REPLACE "${find}" "${replace}" mutant "${source}")
+  if(mutant STREQUAL source)
+    message(FATAL_ERROR "mutant ${name}: '${find}' no longer occurs in src/greeting.cpp")
+  endif()
+  file(CONFIGURE OUTPUT mutants/${name}.cpp CONTENT "${mutant}" @ONLY)
+  greeting_add_program(mutant_${name} ${CMAKE_CURRENT_BINARY_DIR}/mutants/${name}.cpp)
+endfunction()
