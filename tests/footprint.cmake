@@ -1,10 +1,11 @@
 # Script (cmake -P): checks what the built program depends on and calls.
 #   -D PROGRAM=<file> -D FORMAT=elf|pe -D OBJDUMP=<objdump> [-D READELF=<readelf>] [-D MAX_BYTES=<n>]
+#   PE only: -D VERSION=<project version> -D AUTHORS=<copyright holders> -D DESCRIPTION=<text>
 # ELF: libc.so.6 is the only needed library, and main calls printf, printf,
 # then reads with getc/getchar. A fortified build's printf is __printf_chk,
 # glibc's checking printf; a puts or fwrite in its place fails the check.
 # PE: a 32-bit console image that imports from msvcrt.dll alone, printf and
-# getchar among its imports.
+# getchar among its imports, with a version resource that Windows can show.
 
 function(run out)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -48,6 +49,28 @@ elseif(FORMAT STREQUAL "pe")
   foreach(function printf getchar)
     if(NOT headers MATCHES "\n\t[0-9a-f]+\t +[0-9]+  ${function}\n")
       message(SEND_ERROR "${function} is not imported from msvcrt.dll")
+    endif()
+  endforeach()
+
+  # The version strings, read back from the image: each name is stored as
+  # UTF-16 text, followed by its value.
+  file(STRINGS ${PROGRAM} texts ENCODING UTF-16LE)
+  foreach(entry
+      "FileVersion=${VERSION}" "ProductVersion=${VERSION}" "FileDescription=${DESCRIPTION}"
+      "ProductName=greeting" "OriginalFilename=greeting.exe" "CompanyName=${AUTHORS}"
+      "LegalCopyright=Copyright \\(c\\) [0-9]+ ${AUTHORS}")
+    string(REGEX MATCH "^[^=]+" name "${entry}")
+    string(REGEX REPLACE "^[^=]+=" "" expected "${entry}")
+    list(FIND texts "${name}" at)
+    set(value "")
+    if(at GREATER -1)
+      math(EXPR at "${at} + 1")
+      list(GET texts ${at} value)
+    endif()
+    if(NOT value MATCHES "^${expected}$")
+      message(SEND_ERROR "version resource: ${name} is '${value}', expected '${expected}'")
+    else()
+      message(STATUS "${name}: ${value}")
     endif()
   endforeach()
 else()
