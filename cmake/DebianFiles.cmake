@@ -30,7 +30,10 @@ endfunction()
 # a native package, newest release first. Each "## VERSION (YYYY-MM-DD)"
 # heading opens an entry whose items are the section's list items.
 function(greeting_debian_changelog news maintainer out)
-  file(STRINGS ${news} lines)
+  # Lines as a list; a semicolon in a note must not split it.
+  file(READ ${news} text)
+  string(REPLACE ";" "\\;" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
   set(changelog "")
   set(entry "")
   foreach(line IN LISTS lines)

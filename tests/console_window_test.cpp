@@ -25,7 +25,7 @@ using harness::program;
 
 std::string display()
 {
-    std::ifstream in{std::string(harness::desktop::kDisplayFile)};
+    std::ifstream in{harness::desktop::kDisplayFile};
     std::string name;
     in >> name;
     return name;
@@ -57,11 +57,6 @@ Ran run(const std::vector<std::string>& argv)
     return ran;
 }
 
-std::string tool(std::string_view path)
-{
-    return std::string(path);
-}
-
 // Wine names a console window after the program's Windows path, which ends
 // in the program's file name.
 std::string title_pattern()
@@ -90,8 +85,7 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
     std::string window;
     while (window.empty() && std::chrono::steady_clock::now() < deadline &&
            child.still_running_after(std::chrono::milliseconds(200))) {
-        const Ran found =
-            run({tool(harness::desktop::kXdotool), "search", "--name", title_pattern()});
+        const Ran found = run({harness::desktop::kXdotool, "search", "--name", title_pattern()});
         window = found.output.substr(0, found.output.find('\n'));
     }
     ASSERT_FALSE(window.empty()) << "no console window titled /" << title_pattern()
@@ -105,12 +99,11 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
     // reads a copy scaled up, as console text is small for it.
     const std::string screenshot(harness::desktop::kScreenshot);
     const std::string scaled = screenshot + ".ocr.png";
-    ASSERT_TRUE(
-        run({tool(harness::desktop::kImport), "-window", window, screenshot}).exit.success())
+    ASSERT_TRUE(run({harness::desktop::kImport, "-window", window, screenshot}).exit.success())
         << "no screenshot of window " << window;
-    ASSERT_TRUE(run({tool(harness::desktop::kConvert), screenshot, "-scale", "300%", scaled})
-                    .exit.success());
-    const Ran ocr = run({tool(harness::desktop::kTesseract), scaled, "stdout"});
+    ASSERT_TRUE(
+        run({harness::desktop::kConvert, screenshot, "-scale", "300%", scaled}).exit.success());
+    const Ran ocr = run({harness::desktop::kTesseract, scaled, "stdout"});
     ASSERT_TRUE(ocr.exit.success()) << "tesseract " << ocr.exit.describe();
     for (const char* word : {"Greetings,", "Tavnido!"}) {
         EXPECT_NE(ocr.output.find(word), std::string::npos)
@@ -119,12 +112,12 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
     }
 
     const Ran pressed =
-        run({tool(harness::desktop::kXdotool), "windowfocus", "--sync", window, "key", "Return"});
+        run({harness::desktop::kXdotool, "windowfocus", "--sync", window, "key", "Return"});
     EXPECT_TRUE(pressed.exit.success())
         << "xdotool could not press Return: " << pressed.exit.describe();
     const auto exit = child.wait(program().limit);
     EXPECT_TRUE(exit.success()) << "after Return: program " << exit.describe();
-    const Ran left = run({tool(harness::desktop::kXdotool), "search", "--name", title_pattern()});
+    const Ran left = run({harness::desktop::kXdotool, "search", "--name", title_pattern()});
     EXPECT_TRUE(left.output.empty()) << "the console window is still there: " << left.output;
     EXPECT_EQ(child.error_output(), "");
 }

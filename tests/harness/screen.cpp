@@ -80,9 +80,14 @@ Cursor Screen::cursor() const
 
 std::string Screen::describe() const
 {
+    std::string out;
+    for (int number = 1; number <= rows_; ++number) {
+        const std::string line = row(number);
+        if (!line.empty()) out += "row " + std::to_string(number) + " \"" + line + "\", ";
+    }
     const Cursor at = cursor();
-    return "screen rows \"" + text() + "\", cursor at row " + std::to_string(at.row) + ", column " +
-           std::to_string(at.column);
+    return (out.empty() ? "a blank screen, " : out) + "cursor at row " + std::to_string(at.row) +
+           ", column " + std::to_string(at.column);
 }
 
 }  // namespace harness

@@ -39,7 +39,7 @@ public:
     // Every row up to the last one that is not blank, joined by line feeds.
     [[nodiscard]] std::string text() const;
     [[nodiscard]] Cursor cursor() const;
-    // The text and the cursor, for a failure message.
+    // Each row that is not blank, and the cursor, for a failure message.
     [[nodiscard]] std::string describe() const;
 
 private:
