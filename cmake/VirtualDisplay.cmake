@@ -13,8 +13,10 @@ function(stop_server)
   if(EXISTS ${pid_file})
     file(READ ${pid_file} pid)
     string(STRIP "${pid}" pid)
-    # The shell's own kill: no procps needed.
-    execute_process(COMMAND sh -c "kill \"$0\"" ${pid} ERROR_QUIET)
+    # The shell's own kill (no procps needed); then wait until the server
+    # has gone, so that nothing of the run outlives it.
+    execute_process(COMMAND sh -c "kill \"$0\" && for i in $(seq 100); do kill -0 \"$0\" || exit 0; sleep 0.1; done" ${pid}
+      OUTPUT_QUIET ERROR_QUIET)
     file(REMOVE ${pid_file})
   endif()
   file(REMOVE ${number_file} ${display_file})
