@@ -7,7 +7,15 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(GREETING_PACKAGE_CONTACT "greeting maintainers <maintainers@greeting.invalid>" CACHE STRING
   "Maintainer named in the packages")
 
+# Whether these are the Windows packages: the cross build itself, or the host
+# configuration that makes greeting.exe.
 if(WIN32 OR GREETING_WINDOWS_TOOLCHAIN)
+  set(greeting_windows_package ON)
+else()
+  set(greeting_windows_package OFF)
+endif()
+
+if(greeting_windows_package)
   # What a Windows user unpacks: one folder with the program, what it is and
   # how to start it, and its licence, as text files with Windows line ends.
   if(TARGET greeting)
@@ -50,7 +58,7 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/doc/README)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_VERBATIM_VARIABLES ON)
 
-if(WIN32 OR GREETING_WINDOWS_TOOLCHAIN)
+if(greeting_windows_package)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win32)
 else()

@@ -6,7 +6,9 @@
 #
 # Sets, for the caller:
 #   greeting_program        path of the cross-built program
-#   greeting_run_command    command that starts it here (emulator first)
+#   greeting_emulator_command  what starts a Windows program here: Wine in
+#                           its own prefix; the program's path follows
+#   greeting_run_command    that command with the program
 #   greeting_test_command   the same, for the test harness, with the platform's
 #                           GREETING_TEST_LINE_END, GREETING_TEST_END_OF_INPUT_KEYS
 #                           and GREETING_TEST_EMULATED
@@ -54,8 +56,9 @@ ExternalProject_Add(greeting_cross
 # user's own, with Wine's diagnostics kept off the program's standard error.
 set(greeting_wine_prefix ${PROJECT_BINARY_DIR}/wineprefix)
 if(greeting_emulator)
-  set(greeting_run_command
-    env WINEPREFIX=${greeting_wine_prefix} WINEDEBUG=-all ${greeting_emulator} ${greeting_program})
+  set(greeting_emulator_command
+    env WINEPREFIX=${greeting_wine_prefix} WINEDEBUG=-all ${greeting_emulator})
+  set(greeting_run_command ${greeting_emulator_command} ${greeting_program})
 else()
   set(greeting_run_command ${CMAKE_COMMAND} -E echo "Wine is needed to run greeting.exe here"
     COMMAND ${CMAKE_COMMAND} -E false)

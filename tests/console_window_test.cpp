@@ -4,8 +4,8 @@
 // is found by its title (the program's path), read by OCR from a
 // screenshot, and sent a Return key as a person would press it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,10 +34,10 @@ std::string display()
 // The harness's environment, with DISPLAY naming the virtual display.
 std::vector<std::string> desktop_environment()
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::string_view(*e).substr(0, 8) != "DISPLAY=") env.emplace_back(*e);
-    }
+    std::vector<std::string> env = harness::inherited_environment();
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [](const std::string& e) { return e.rfind("DISPLAY=", 0) == 0; }),
+              env.end());
     env.push_back("DISPLAY=" + display());
     return env;
 }

@@ -1,6 +1,5 @@
 // Black-box cases: what a user of the program sees under each state of its standard streams.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -147,8 +146,7 @@ std::vector<std::string> many(int count, const std::string& prefix, std::size_t 
 
 std::vector<std::string> inherited_plus(std::vector<std::string> extra)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<std::string> env = harness::inherited_environment();
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }

@@ -117,6 +117,13 @@ void ensure_standard_descriptors()
     }
 }
 
+std::vector<std::string> inherited_environment()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    return env;
+}
+
 Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
                    const std::vector<std::string>* env)
 {
@@ -297,15 +304,10 @@ bool Child::poll_exit()
 
 bool Child::still_running_after(milliseconds pause)
 {
-    if (screen_) {
-        const auto deadline = Clock::now() + pause;
-        for (auto left = pause; left.count() > 0;
-             left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now())) {
-            if (!read_terminal(left)) std::this_thread::sleep_for(left);
-        }
-    } else {
-        std::this_thread::sleep_for(pause);
-    }
+    const auto deadline = Clock::now() + pause;
+    // On a terminal, what the child writes meanwhile is shown on the screen.
+    if (screen_) read_terminal_until([] { return false; }, pause);
+    std::this_thread::sleep_until(deadline);
     return !poll_exit();
 }
 
@@ -354,24 +356,26 @@ bool Child::read_terminal(milliseconds limit)
     return true;
 }
 
-std::string Child::read_terminal_until(std::string_view wanted, milliseconds limit)
+bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
-    while (terminal_.find(wanted) == std::string::npos) {
+    while (!done()) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !read_terminal(left)) break;
+        if (left.count() <= 0 || !read_terminal(left)) return false;
     }
+    return true;
+}
+
+std::string Child::read_terminal_until(std::string_view wanted, milliseconds limit)
+{
+    read_terminal_until([&] { return terminal_.find(wanted) != std::string::npos; }, limit);
     return terminal_;
 }
 
 const Screen& Child::screen_until(const std::function<bool(const Screen&)>& shown,
                                   milliseconds limit)
 {
-    const auto deadline = Clock::now() + limit;
-    while (!shown(screen())) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !read_terminal(left)) break;
-    }
+    read_terminal_until([&] { return shown(screen()); }, limit);
     return screen();
 }
 

@@ -109,6 +109,9 @@ private:
     // One read of the terminal within `limit`, shown on the screen; the
     // screen's answers to queries go back to the program.
     bool read_terminal(milliseconds limit);
+    // Reads the terminal until `done` holds, `limit` passes or the terminal
+    // closes; false unless `done` held.
+    bool read_terminal_until(const std::function<bool()>& done, milliseconds limit);
 
     pid_t pid_ = -1;
     Exit exit_;
@@ -125,5 +128,8 @@ private:
 // Fills descriptors 0, 1 and 2 with /dev/null where they are not open, so that
 // pipes and files the harness opens never land on a standard descriptor.
 void ensure_standard_descriptors();
+
+// The harness's own environment, as a list to give Child::spawn.
+std::vector<std::string> inherited_environment();
 
 }  // namespace harness
