@@ -2,7 +2,8 @@
 #   greeting_mutant(name platform test find replace failure)
 # The program is rebuilt for `platform` (linux or windows) with `find` in
 # src/greeting.cpp replaced by `replace`; the check passes only when `test`
-# fails against it with a message matching `failure`. Whoever includes this
+# (a GoogleTest case, or `footprint`) fails against it with a message
+# matching `failure`. Whoever includes this
 # defines greeting_mutant: the builds make the programs, the tests run them.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
@@ -13,6 +14,16 @@ greeting_mutant(fully_buffered_output linux
   "(void)signal(SIGPIPE, SIG_IGN);"
   "(void)signal(SIGPIPE, SIG_IGN); (void)setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);"
   "screen before any key was pressed: expected")
+
+# What the footprint check must catch on every architecture: a write that
+# is not printf, and a program that needs the C++ runtime. (The messages
+# list calls with semicolons, which a CTest pattern cannot hold: dots here.)
+greeting_mutant(puts linux footprint
+  "printf(\" Tavnido! \\n\");" "puts(\" Tavnido! \");"
+  "calls made by main: expected 'printf.printf.getc', found 'printf.puts.getc'")
+greeting_mutant(cxx_runtime linux footprint
+  "#include <stdio.h>" "#include <stdio.h>\n#include <iostream>"
+  "needed libraries: expected 'libc.so.6', found '.*libstdc\\+\\+\\.so\\.6")
 
 # A console window that closes at once, and one that shows nothing.
 greeting_mutant(no_wait windows ConsoleWindow.ShowsTheGreetingUntilReturnIsPressed
