@@ -118,7 +118,12 @@ find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
 set(wine_args -D PREFIX=${greeting_wine_prefix} -D EMULATOR=${greeting_emulator}
   -D WINESERVER=${GREETING_WINESERVER} -D DISPLAY_FILE=${GREETING_TEST_DISPLAY_FILE})
 set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
-add_test(NAME wine_start COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args} -P ${wine_script})
+# One face for the console window on every machine, whatever else is
+# installed. The default is fonts-dejavu-core's, which Debian installs with fontconfig.
+set(GREETING_TEST_CONSOLE_FACE "DejaVu Sans Mono" CACHE STRING
+  "Font face of the console window in the console-window case")
+add_test(NAME wine_start COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
+  -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}" -P ${wine_script})
 add_test(NAME wine_stop COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
 set_tests_properties(wine_start PROPERTIES
   FIXTURES_SETUP wine FIXTURES_REQUIRED display RESOURCE_LOCK wine TIMEOUT 300)

@@ -1,9 +1,10 @@
 # Script (cmake -P): starts or stops Wine for the tests, in the prefix PREFIX.
 #   -D ACTION=start -D PREFIX=<dir> -D EMULATOR=<wine> -D WINESERVER=<wineserver>
-#      [-D DISPLAY_FILE=<file holding an X display>]
+#      [-D DISPLAY_FILE=<file holding an X display>] [-D CONSOLE_FACE=<font face>]
 #     starts a wineserver that stays up until stopped, and creates the prefix
 #     or brings it up to date. Windows are drawn on the display DISPLAY_FILE
-#     names; without one, Wine draws none.
+#     names; without one, Wine draws none. Console windows use CONSOLE_FACE,
+#     which must be a font installed for Wine.
 #   -D ACTION=stop ...: stops that wineserver and every process in the prefix.
 # A wineserver that lives only as long as its clients shuts down a few seconds
 # after the last one ends, and a program started during that shutdown fails:
@@ -43,4 +44,22 @@ endif()
 wine(result ${EMULATOR} wineboot --init)
 if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/drive_c)
   message(FATAL_ERROR "wineboot could not create the Wine prefix ${PREFIX} (${result})")
+endif()
+
+# Left to itself, Wine's console takes one of the machine's monospace faces,
+# and which one depends on the fonts installed: a console window's picture,
+# and so what OCR reads from it, would differ between machines.
+if(DEFINED CONSOLE_FACE)
+  # A face Wine does not have would quietly be replaced by another one.
+  wine(result ${EMULATOR} reg query "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"
+    /v "${CONSOLE_FACE} (TrueType)")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Wine has no font \"${CONSOLE_FACE}\" for the console window. "
+      "Install it (Debian: apt-get install fonts-dejavu-core, for DejaVu Sans Mono) "
+      "or configure with -DGREETING_TEST_CONSOLE_FACE=<an installed monospace face>.")
+  endif()
+  wine(result ${EMULATOR} reg add "HKCU\\Console" /v FaceName /t REG_SZ /d "${CONSOLE_FACE}" /f)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "could not set the console's face to \"${CONSOLE_FACE}\" (${result})")
+  endif()
 endif()
