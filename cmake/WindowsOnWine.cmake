@@ -99,7 +99,7 @@ endif()
 set(greeting_test_desktop ON)
 set(display_dir ${PROJECT_BINARY_DIR}/display)
 set(GREETING_TEST_DISPLAY_FILE ${display_dir}/display)
-set(GREETING_TEST_SCREENSHOT ${PROJECT_BINARY_DIR}/console-window.png)
+set(GREETING_TEST_SCREENSHOT_DIR ${PROJECT_BINARY_DIR}/screenshots)
 
 # Fixtures, in the order they start: the display, then Wine, which must know
 # the display from its first program on (the desktop that draws every window

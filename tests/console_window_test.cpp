@@ -57,6 +57,15 @@ Ran run(const std::vector<std::string>& argv)
     return ran;
 }
 
+// Where this run keeps its screenshot: named after the program it starts,
+// so that the real program's picture and each mutant's stay apart.
+std::filesystem::path screenshot_file()
+{
+    std::filesystem::path file(harness::desktop::kScreenshotDir);
+    file /= std::filesystem::path(program().command.back()).stem();
+    return file.replace_extension(".png");
+}
+
 // Wine names a console window after the program's Windows path, which ends
 // in the program's file name.
 std::string title_pattern()
@@ -96,19 +105,28 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
         << "program ended without a key pressed: " << child.wait(program().limit).describe();
 
     // The screenshot stays in the build folder for a person to look at; OCR
-    // reads a copy scaled up, as console text is small for it.
-    const std::string screenshot(harness::desktop::kScreenshot);
-    const std::string scaled = screenshot + ".ocr.png";
-    ASSERT_TRUE(run({harness::desktop::kImport, "-window", window, screenshot}).exit.success())
-        << "no screenshot of window " << window;
-    ASSERT_TRUE(
-        run({harness::desktop::kConvert, screenshot, "-scale", "300%", scaled}).exit.success());
-    const Ran ocr = run({harness::desktop::kTesseract, scaled, "stdout"});
-    ASSERT_TRUE(ocr.exit.success()) << "tesseract " << ocr.exit.describe();
+    // reads a copy scaled up, as console text is small for it. Neither may be
+    // one left by an earlier run.
+    const std::filesystem::path file = screenshot_file();
+    const std::string screenshot = file.string();
+    const std::string prepared = std::filesystem::path(file).replace_extension(".ocr.png").string();
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::remove(screenshot);
+    std::filesystem::remove(prepared);
+    const Ran shot = run({harness::desktop::kImport, "-window", window, screenshot});
+    ASSERT_TRUE(shot.exit.success()) << "no screenshot of window " << window << " in " << screenshot
+                                     << ": import " << shot.exit.describe();
+
+    const Ran prepare = run({harness::desktop::kConvert, screenshot, "-scale", "300%", prepared});
+    ASSERT_TRUE(prepare.exit.success())
+        << "could not prepare " << screenshot << " for OCR: convert " << prepare.exit.describe();
+    const Ran ocr = run({harness::desktop::kTesseract, prepared, "stdout"});
+    ASSERT_TRUE(ocr.exit.success())
+        << "tesseract could not read " << prepared << ": " << ocr.exit.describe();
     for (const char* word : {"Greetings,", "Tavnido!"}) {
         EXPECT_NE(ocr.output.find(word), std::string::npos)
             << "the console window does not read \"" << word << "\": OCR of " << screenshot
-            << " reads \"" << ocr.output << "\"";
+            << " (prepared as " << prepared << ") reads \"" << ocr.output << "\"";
     }
 
     const Ran pressed =
