@@ -105,8 +105,7 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
         << "program ended without a key pressed: " << child.wait(program().limit).describe();
 
     // The screenshot stays in the build folder for a person to look at; OCR
-    // reads a copy scaled up, as console text is small for it. Neither may be
-    // one left by an earlier run.
+    // reads a copy prepared for it. Neither may be one left by an earlier run.
     const std::filesystem::path file = screenshot_file();
     const std::string screenshot = file.string();
     const std::string prepared = std::filesystem::path(file).replace_extension(".ocr.png").string();
@@ -117,10 +116,21 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
     ASSERT_TRUE(shot.exit.success()) << "no screenshot of window " << window << " in " << screenshot
                                      << ": import " << shot.exit.describe();
 
-    const Ran prepare = run({harness::desktop::kConvert, screenshot, "-scale", "300%", prepared});
+    // Console text is small and light on dark, and OCR reads large dark text
+    // on light best. The greeting starts the first row, so the window's top
+    // left quarter holds it whatever the face's cell size (the window is
+    // sized in cells), without the scroll bar at the right. A face drawn
+    // without anti-aliasing, as Liberation Mono is, has thin stepped strokes
+    // that OCR misreads ("Tavnida!", "Taynido!"): a smooth enlargement, a
+    // slight blur and a threshold that keeps the blurred edges dark round
+    // them off and thicken them.
+    const Ran prepare = run({harness::desktop::kConvert, screenshot, "-gravity", "NorthWest",
+                             "-crop", "50%x50%+0+0", "+repage", "-colorspace", "Gray", "-negate",
+                             "-resize", "500%", "-blur", "0x2", "-threshold", "60%", prepared});
     ASSERT_TRUE(prepare.exit.success())
         << "could not prepare " << screenshot << " for OCR: convert " << prepare.exit.describe();
-    const Ran ocr = run({harness::desktop::kTesseract, prepared, "stdout"});
+    // One uniform block of text, as a console's rows are.
+    const Ran ocr = run({harness::desktop::kTesseract, prepared, "stdout", "--psm", "6"});
     ASSERT_TRUE(ocr.exit.success())
         << "tesseract could not read " << prepared << ": " << ocr.exit.describe();
     for (const char* word : {"Greetings,", "Tavnido!"}) {
