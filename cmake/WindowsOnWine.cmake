@@ -119,7 +119,7 @@ set(wine_args -D PREFIX=${greeting_wine_prefix} -D EMULATOR=${greeting_emulator}
   -D WINESERVER=${GREETING_WINESERVER} -D DISPLAY_FILE=${GREETING_TEST_DISPLAY_FILE})
 set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
 # One face for the console window on every machine, whatever else is
-# installed. The default is fonts-dejavu-core's, which Debian installs with fontconfig.
+# installed. The default is fonts-dejavu-core's, which tools/packages.list installs.
 set(GREETING_TEST_CONSOLE_FACE "DejaVu Sans Mono" CACHE STRING
   "Font face of the console window in the console-window case")
 add_test(NAME wine_start COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
