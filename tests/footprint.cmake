@@ -1,5 +1,6 @@
 # Script (cmake -P): checks what the built program depends on and calls.
-#   -D PROGRAM=<file> -D FORMAT=elf|pe -D PYTHON=<python3 with the format's reader> [-D MAX_BYTES=<n>]
+#   -D PROGRAM=<file> -D FORMAT=elf|pe -D PYTHON=<python3 with the format's reader>
+#   [-D MAX_BYTES=<n>]
 #   ELF only: -D OBJECT=<the object file main was compiled to>
 #   PE only: -D VERSION=<project version> -D AUTHORS=<copyright holders> -D DESCRIPTION=<text>
 # The files are read by footprint.py, beside this script, with readers of

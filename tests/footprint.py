@@ -87,17 +87,17 @@ def pe(path):
             for table in getattr(entry, 'StringTable', []):
                 for name, value in table.entries.items():
                     version[name.decode()] = value.decode()
+    machine = image.FILE_HEADER.Machine
     magic = image.OPTIONAL_HEADER.Magic
+    subsystem = image.OPTIONAL_HEADER.Subsystem
     return {
-        'machine': pefile.MACHINE_TYPE.get(image.FILE_HEADER.Machine, hex(image.FILE_HEADER.Machine)),
+        'machine': pefile.MACHINE_TYPE.get(machine, hex(machine)),
         'optional_header': {pefile.OPTIONAL_HEADER_MAGIC_PE: 'PE32',
                             pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS: 'PE32+'}.get(magic, hex(magic)),
-        'subsystem': pefile.SUBSYSTEM_TYPE.get(image.OPTIONAL_HEADER.Subsystem,
-                                               str(image.OPTIONAL_HEADER.Subsystem)),
+        'subsystem': pefile.SUBSYSTEM_TYPE.get(subsystem, str(subsystem)),
         'imports': imports,
         'version': version,
     }
-
 
 if __name__ == '__main__':
     READERS = {'needed': needed, 'calls': calls, 'pe': pe}
