@@ -1,10 +1,13 @@
 # Mutants: copies of the program, each with one plausible fault, for the tests
 # to show that the case meant to catch that fault does.
 #
-# greeting_mutant_program(name find replace ...): the executable mutant_<name>,
-# built from src/greeting.cpp with `find` replaced by `replace`, as the
-# program is built. The table of mutants is tests/mutants.cmake.
+# greeting_mutant_program(name find replace [LINK library...]): the executable
+# mutant_<name>, built from src/greeting.cpp with `find` replaced by
+# `replace`, as the program is built, and linked with the LINK libraries
+# besides (the ones a fault that calls into them would add). The table of
+# mutants is tests/mutants.cmake.
 function(greeting_mutant_program name find replace)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "LINK")
   file(READ ${PROJECT_SOURCE_DIR}/src/greeting.cpp source)
   string(REPLACE "${find}" "${replace}" mutant "${source}")
   if(mutant STREQUAL source)
@@ -12,4 +15,5 @@ function(greeting_mutant_program name find replace)
   endif()
   file(CONFIGURE OUTPUT mutants/${name}.cpp CONTENT "${mutant}" @ONLY)
   greeting_add_program(mutant_${name} ${CMAKE_CURRENT_BINARY_DIR}/mutants/${name}.cpp)
+  target_link_libraries(mutant_${name} PRIVATE ${arg_LINK})
 endfunction()

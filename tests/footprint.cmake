@@ -1,7 +1,11 @@
 # Script (cmake -P): checks what the built program depends on and calls.
-#   -D PROGRAM=<file> -D FORMAT=elf|pe -D OBJDUMP=<objdump> [-D MAX_BYTES=<n>]
-#   ELF only: -D READELF=<readelf> -D OBJECT=<the object file main was compiled to>
+#   -D PROGRAM=<file> -D FORMAT=elf|pe -D PYTHON=<python3 with the format's reader>
+#   [-D MAX_BYTES=<n>]
+#   ELF only: -D OBJECT=<the object file main was compiled to>
 #   PE only: -D VERSION=<project version> -D AUTHORS=<copyright holders> -D DESCRIPTION=<text>
+# The files are read by footprint.py, beside this script, with readers of
+# their formats (pyelftools for ELF, pefile for PE), not from a print-out of
+# binutils, whose layout changes between its versions.
 # ELF: libc.so.6 is the only needed library, and main calls printf, printf,
 # then reads with getc/getchar. A fortified build's printf is __printf_chk,
 # glibc's checking printf; a puts or fwrite in its place fails the check.
@@ -13,12 +17,28 @@
 # getchar among its imports, with a version resource that Windows can show.
 cmake_policy(VERSION 3.25)
 
-function(run out)
-  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
+# read(out what file): what footprint.py reads out of `file`, as JSON.
+function(read out what file)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/footprint.py ${what} ${file}
+    OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${err}")
+    message(FATAL_ERROR "reading ${file} failed: ${err}")
   endif()
   set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# json_list(out json key...): the strings of the array at `key...`, as a list.
+function(json_list out json)
+  string(JSON length LENGTH "${json}" ${ARGN})
+  set(items "")
+  if(length GREATER 0)
+    math(EXPR last "${length} - 1")
+    foreach(i RANGE ${last})
+      string(JSON item GET "${json}" ${ARGN} ${i})
+      list(APPEND items "${item}")
+    endforeach()
+  endif()
+  set(${out} "${items}" PARENT_SCOPE)
 endfunction()
 
 function(expect_equal what actual expected)
@@ -28,39 +48,19 @@ function(expect_equal what actual expected)
 endfunction()
 
 if(FORMAT STREQUAL "elf")
-  run(dynamic ${READELF} -d ${PROGRAM})
-  string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed "${dynamic}")
-  list(TRANSFORM needed REPLACE ".*\\[(.*)\\]" "\\1")
+  read(dynamic needed ${PROGRAM})
+  json_list(needed "${dynamic}" needed)
   expect_equal("needed libraries" "${needed}" "libc.so.6")
 
-  # The relocation types by which each architecture calls a function, or
-  # jumps to it in a tail call.
-  set(call_types
-    R_X86_64_PLT32                   # x86-64, through the PLT
-    R_386_PLT32 R_386_PC32           # i386: through the PLT; directly
-    R_AARCH64_CALL26 R_AARCH64_JUMP26
-    R_ARM_CALL R_ARM_JUMP24 R_ARM_THM_CALL R_ARM_THM_JUMP24  # armel, armhf
-    R_MIPS_JALR                      # mips64el: the jalr through $t9 that makes the call
-    R_PPC64_REL24 R_PPC64_REL24_NOTOC
-    R_390_PLT32DBL                   # s390x
-    R_RISCV_CALL_PLT)
+  # main's calls: the targets of its relocations of the call types of the
+  # object's architecture (footprint.py has the table).
+  read(object calls ${OBJECT})
+  string(JSON machine GET "${object}" machine)
+  json_list(calls "${object}" calls)
+  message(STATUS "calls made by main (${machine}): ${calls}")
   # The compiler's own helpers, which main calls but the program does not.
   set(compiler_helpers
     "__x86\\.get_pc_thunk\\..*")  # i386: reads the program counter, to find the GOT
-  run(disassembly ${OBJDUMP} -dr --no-show-raw-insn ${OBJECT})
-  string(REGEX MATCH "<main>:\n[^\n]*(\n[^\n]+)*" main "${disassembly}")
-  if(main STREQUAL "")
-    message(FATAL_ERROR "no main in ${OBJECT}")
-  endif()
-  string(REGEX MATCHALL "R_[A-Z0-9_]+[ \t]+[A-Za-z_.$][A-Za-z0-9_.$@]*" relocations "${main}")
-  set(calls "")
-  foreach(relocation IN LISTS relocations)
-    string(REGEX REPLACE "[ \t].*" "" type "${relocation}")
-    string(REGEX REPLACE ".*[ \t]" "" target "${relocation}")
-    if(type IN_LIST call_types)
-      list(APPEND calls "${target}")
-    endif()
-  endforeach()
   foreach(helper IN LISTS compiler_helpers)
     list(FILTER calls EXCLUDE REGEX "^${helper}$")
   endforeach()
@@ -69,36 +69,46 @@ if(FORMAT STREQUAL "elf")
   list(TRANSFORM calls REPLACE "^(_IO_getc|getchar)$" "getc")
   expect_equal("calls made by main" "${calls}" "printf;printf;getc")
 elseif(FORMAT STREQUAL "pe")
-  run(headers ${OBJDUMP} -p ${PROGRAM})
-  foreach(needle "file format pei-i386" "(Windows CUI)")
-    string(FIND "${headers}" "${needle}" at)
-    if(at EQUAL -1)
-      message(SEND_ERROR "'${needle}' not in the image's headers")
-    endif()
+  read(image pe ${PROGRAM})
+  foreach(field machine optional_header subsystem)
+    string(JSON ${field} GET "${image}" ${field})
   endforeach()
-  string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${headers}")
-  list(TRANSFORM dlls REPLACE "DLL Name: " "")
+  expect_equal("machine" "${machine}" "IMAGE_FILE_MACHINE_I386")
+  expect_equal("optional header" "${optional_header}" "PE32")
+  expect_equal("subsystem" "${subsystem}" "IMAGE_SUBSYSTEM_WINDOWS_CUI")
+
+  string(JSON dll_count LENGTH "${image}" imports)
+  set(dlls "")
+  set(msvcrt_functions "")
+  if(dll_count GREATER 0)
+    math(EXPR last "${dll_count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON dll GET "${image}" imports ${i} dll)
+      list(APPEND dlls "${dll}")
+      if(dll STREQUAL "msvcrt.dll")
+        json_list(functions "${image}" imports ${i} functions)
+        list(APPEND msvcrt_functions ${functions})
+      endif()
+    endforeach()
+  endif()
   expect_equal("imported libraries" "${dlls}" "msvcrt.dll")
+  message(STATUS "imported from msvcrt.dll: ${msvcrt_functions}")
   foreach(function printf getchar)
-    if(NOT headers MATCHES "\n\t[0-9a-f]+\t +[0-9]+  ${function}\n")
+    if(NOT function IN_LIST msvcrt_functions)
       message(SEND_ERROR "${function} is not imported from msvcrt.dll")
     endif()
   endforeach()
 
-  # The version strings, read back from the image: each name is stored as
-  # UTF-16 text, followed by its value.
-  file(STRINGS ${PROGRAM} texts ENCODING UTF-16LE)
+  # The version strings, read from the image's version resource.
   foreach(entry
       "FileVersion=${VERSION}" "ProductVersion=${VERSION}" "FileDescription=${DESCRIPTION}"
       "ProductName=greeting" "OriginalFilename=greeting.exe" "CompanyName=${AUTHORS}"
       "LegalCopyright=Copyright \\(c\\) [0-9]+ ${AUTHORS}")
     string(REGEX MATCH "^[^=]+" name "${entry}")
     string(REGEX REPLACE "^[^=]+=" "" expected "${entry}")
-    list(FIND texts "${name}" at)
-    set(value "")
-    if(at GREATER -1)
-      math(EXPR at "${at} + 1")
-      list(GET texts ${at} value)
+    string(JSON value ERROR_VARIABLE missing GET "${image}" version ${name})
+    if(missing)
+      set(value "")
     endif()
     if(NOT value MATCHES "^${expected}$")
       message(SEND_ERROR "version resource: ${name} is '${value}', expected '${expected}'")

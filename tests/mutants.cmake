@@ -1,10 +1,11 @@
 # The mutants, one plausible fault each, and the case each must make fail.
-#   greeting_mutant(name platform test find replace failure)
+#   greeting_mutant(name platform test find replace failure [LINK library...])
 # The program is rebuilt for `platform` (linux or windows) with `find` in
-# src/greeting.cpp replaced by `replace`; the check passes only when `test`
-# (a GoogleTest case, or `footprint`) fails against it with a message
-# matching `failure`. Whoever includes this
-# defines greeting_mutant: the builds make the programs, the tests run them.
+# src/greeting.cpp replaced by `replace`, and linked with the LINK libraries
+# besides; the check passes only when `test` (a GoogleTest case, or
+# `footprint`) fails against it with a message matching `failure`. Whoever
+# includes this defines greeting_mutant: the builds make the programs, the
+# tests run them.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""
@@ -24,6 +25,17 @@ greeting_mutant(puts linux footprint
 greeting_mutant(cxx_runtime linux footprint
   "#include <stdio.h>" "#include <stdio.h>\n#include <iostream>"
   "needed libraries: expected 'libc.so.6', found '.*libstdc\\+\\+\\.so\\.6")
+
+# What the footprint check must catch in greeting.exe: writes that are not
+# printf, and a console title set through the Windows API, which imports
+# from KERNEL32.dll beside msvcrt.dll.
+greeting_mutant(no_printf windows footprint
+  "printf(" "puts("
+  "printf is not imported from msvcrt.dll")
+greeting_mutant(console_title windows footprint
+  "int main()\n{" "#include <windows.h>\nint main()\n{\n    (void)SetConsoleTitleA(\"greeting\");"
+  "imported libraries: expected 'msvcrt.dll', found '.*KERNEL32.dll"
+  LINK kernel32)
 
 # A console window that closes at once, and one that shows nothing.
 greeting_mutant(no_wait windows ConsoleWindow.ShowsTheGreetingUntilReturnIsPressed
