@@ -195,6 +195,10 @@ add_test(NAME wine_installer_template COMMAND ${CMAKE_COMMAND} -D ACTION=templat
 # the other Wine cases do, the display among it.
 set_tests_properties(wine_installer_template PROPERTIES
   FIXTURES_SETUP wine RESOURCE_LOCK wine TIMEOUT 300)
+# A case in a prefix of its own may run beside the cases in the shared one;
+# those that draw on the display may not (they would find each other's windows
+# and take each other's keys), and use the shared one's properties.
+set(greeting_installer_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK installer)
 math(EXPR upgrade_patch "${PROJECT_VERSION_PATCH} + 1")
 set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${upgrade_patch})
 set(greeting_upgrade_installer

@@ -349,13 +349,17 @@ protected:
     bool server_ = false;
 };
 
+// The cases that draw on the virtual display, which run one at a time with
+// the other Wine cases there (tests/CMakeLists.txt); the others beside them.
+class InstallerOnDisplay : public Installer {};
+
 TEST_F(Installer, QuietInstallPutsTheProgramOnThePathAndInTheStartMenu)
 {
     quietly("/i", installer(), "install");
     expect_installed(config::kVersion);
 }
 
-TEST_F(Installer, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
+TEST_F(InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
 {
     quietly("/i", installer(), "install");
     const auto links = shortcuts();
@@ -399,7 +403,7 @@ TEST_F(Installer, NewerVersionReplacesTheInstalledOne)
     expect_installed(config::kUpgradeVersion);
 }
 
-TEST_F(Installer, OlderVersionIsRefusedSayingANewerOneIsInstalled)
+TEST_F(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
 {
     quietly("/i", config::kUpgradeInstaller, "upgrade");
     // With the basic interface a person sees, which shows why it is refused.
