@@ -15,6 +15,8 @@
 #   greeting_test_properties  CTest properties for every case run that way
 #   greeting_test_desktop   ON: the console-window case is built, with the
 #                           GREETING_TEST_* paths of its display and tools
+#   greeting_installer      path of the Windows installer (target `installer`)
+#   greeting_add_installer()  builds another installer, as the tests need
 
 include(ExternalProject)
 
@@ -69,6 +71,53 @@ set(GREETING_TEST_END_OF_INPUT_KEYS "\\x1a\\r")  # Ctrl-Z, then Enter
 set(GREETING_TEST_EMULATED true)
 # Wine copes badly with programs started in parallel: one case at a time.
 set(greeting_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
+
+# The Windows installer, greeting-VERSION-win32.msi: the same greeting.exe,
+# README.txt and LICENSE.txt as the zip, by platform/windows/installer.cmake,
+# which tools/release builds through the target `installer`. The tests install
+# it, so with them it is built by default and its tools must be there.
+set(greeting_installer_tools
+  GREETING_WIXL wixl wixl GREETING_MSIBUILD msibuild msitools
+  GREETING_MSIINFO msiinfo msitools GREETING_FAKETIME faketime faketime)
+while(greeting_installer_tools)
+  list(POP_FRONT greeting_installer_tools variable program package)
+  find_program(${variable} ${program})
+  if(NOT ${variable} AND BUILD_TESTING)
+    message(FATAL_ERROR
+      "${program} was not found: the Windows installer, which the tests install, is built "
+      "with it. Install it (Debian: apt-get install ${package}) or configure with "
+      "-DBUILD_TESTING=OFF.")
+  endif()
+endwhile()
+set(greeting_installer_dir ${PROJECT_BINARY_DIR}/installer)
+set(greeting_installer ${greeting_installer_dir}/greeting-${PROJECT_VERSION}-win32.msi)
+set(greeting_installer_source ${PROJECT_SOURCE_DIR}/platform/windows/greeting.wxs)
+set(greeting_installer_fixups ${PROJECT_SOURCE_DIR}/platform/windows/installer-fixups.sql)
+set(greeting_installer_files
+  ${greeting_program} ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt)
+
+# greeting_add_installer(target output version fixups [ALL]): the target that
+# builds the installer `output` for `version`, with the fix-ups file `fixups`.
+function(greeting_add_installer target output version fixups)
+  set(script ${PROJECT_SOURCE_DIR}/platform/windows/installer.cmake)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -D OUTPUT=${output} -D WORK=${greeting_installer_dir}/work/${target}
+      -D VERSION=${version} -D MANUFACTURER=${greeting_authors} -D DESCRIPTION=${PROJECT_DESCRIPTION}
+      -D SOURCE=${greeting_installer_source} -D FIXUPS=${fixups}
+      "-D FILES=${greeting_installer_files}"
+      -D WIXL=${GREETING_WIXL} -D MSIBUILD=${GREETING_MSIBUILD}
+      -D MSIINFO=${GREETING_MSIINFO} -D FAKETIME=${GREETING_FAKETIME} -P ${script}
+    DEPENDS ${script} ${greeting_installer_source} ${fixups} ${greeting_installer_files}
+    COMMENT "Building the installer ${output}"
+    VERBATIM)
+  add_custom_target(${target} ${ARGN} DEPENDS ${output})
+  add_dependencies(${target} greeting_cross)
+endfunction()
+if(BUILD_TESTING)
+  greeting_add_installer(installer ${greeting_installer} ${PROJECT_VERSION} ${greeting_installer_fixups} ALL)
+else()
+  greeting_add_installer(installer ${greeting_installer} ${PROJECT_VERSION} ${greeting_installer_fixups})
+endif()
 
 if(NOT BUILD_TESTING)
   return()
@@ -129,3 +178,30 @@ set_tests_properties(wine_start PROPERTIES
   FIXTURES_SETUP wine FIXTURES_REQUIRED display RESOURCE_LOCK wine TIMEOUT 300)
 set_tests_properties(wine_stop PROPERTIES
   FIXTURES_CLEANUP wine FIXTURES_REQUIRED display RESOURCE_LOCK wine)
+
+# The installer cases install, upgrade and remove greeting: each in a fresh
+# prefix of its own, a copy of one that a fixture makes (32-bit, as the first
+# platform is) and no program ever runs in, so that nothing one case leaves
+# is seen by another. The upgrade and the downgrade need a second build, the
+# same but for a higher version.
+set(GREETING_TEST_INSTALLER_TEMPLATE ${PROJECT_BINARY_DIR}/wineprefix-installer)
+set(GREETING_TEST_INSTALLER_PREFIXES ${PROJECT_BINARY_DIR}/wineprefix-installer-cases)
+set(GREETING_TEST_INSTALLER_LOGS ${PROJECT_BINARY_DIR}/installer-logs)
+add_test(NAME wine_installer_template COMMAND ${CMAKE_COMMAND} -D ACTION=template
+  -D PREFIX=${GREETING_TEST_INSTALLER_TEMPLATE} -D EMULATOR=${greeting_emulator}
+  -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
+  -P ${wine_script})
+# One of the `wine` fixture's setups, so that the cases need nothing more than
+# the other Wine cases do, the display among it.
+set_tests_properties(wine_installer_template PROPERTIES
+  FIXTURES_SETUP wine RESOURCE_LOCK wine TIMEOUT 300)
+# A case in a prefix of its own may run beside the cases in the shared one;
+# those that draw on the display may not (they would find each other's windows
+# and take each other's keys), and use the shared one's properties.
+set(greeting_installer_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK installer)
+math(EXPR upgrade_patch "${PROJECT_VERSION_PATCH} + 1")
+set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${upgrade_patch})
+set(greeting_upgrade_installer
+  ${greeting_installer_dir}/test/greeting-${GREETING_TEST_UPGRADE_VERSION}-win32.msi)
+greeting_add_installer(installer_upgrade ${greeting_upgrade_installer}
+  ${GREETING_TEST_UPGRADE_VERSION} ${greeting_installer_fixups} ALL)

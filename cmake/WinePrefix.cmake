@@ -6,11 +6,21 @@
 #     names; without one, Wine draws none. Console windows use CONSOLE_FACE,
 #     which must be a font installed for Wine.
 #   -D ACTION=stop ...: stops that wineserver and every process in the prefix.
+#   -D ACTION=template ...: as start, a 32-bit prefix, and then stops the server:
+#     a prefix that is only ever copied, each copy a fresh prefix for a case
+#     (the installer's, which change the system); the server's stop writes the
+#     registry out, so that the copies have all of it.
 # A wineserver that lives only as long as its clients shuts down a few seconds
 # after the last one ends, and a program started during that shutdown fails:
 # one server for the whole run keeps the cases apart from that race.
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
+if(ACTION STREQUAL "template")
+  set(ENV{WINEARCH} win32)
+  # Wine's menu builder would copy the prefix's Start menu into the desktop's
+  # own, outside the prefix.
+  set(ENV{WINEDLLOVERRIDES} winemenubuilder.exe=d)
+endif()
 unset(ENV{DISPLAY})
 if(DEFINED DISPLAY_FILE AND ACTION STREQUAL "start")
   file(READ ${DISPLAY_FILE} display)
@@ -62,4 +72,9 @@ if(DEFINED CONSOLE_FACE)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "could not set the console's face to \"${CONSOLE_FACE}\" (${result})")
   endif()
+endif()
+
+if(ACTION STREQUAL "template")
+  wine(result ${WINESERVER} -k)
+  wine(result ${WINESERVER} -w)
 endif()

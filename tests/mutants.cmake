@@ -2,10 +2,11 @@
 #   greeting_mutant(name platform test find replace failure [LINK library...])
 # The program is rebuilt for `platform` (linux or windows) with `find` in
 # src/greeting.cpp replaced by `replace`, and linked with the LINK libraries
-# besides; the check passes only when `test` (a GoogleTest case, or
-# `footprint`) fails against it with a message matching `failure`. Whoever
-# includes this defines greeting_mutant: the builds make the programs, the
-# tests run them.
+# besides, or for `installer` the Windows installer with `find` in
+# platform/windows/installer-fixups.sql replaced; the check passes only when
+# `test` (a GoogleTest case, or `footprint`) fails against it with a message
+# matching `failure`. Whoever includes this defines greeting_mutant: the
+# builds make the programs, the tests run them.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""
@@ -44,3 +45,14 @@ greeting_mutant(no_wait windows ConsoleWindow.ShowsTheGreetingUntilReturnIsPress
 greeting_mutant(no_output windows ConsoleWindow.ShowsTheGreetingUntilReturnIsPressed
   "printf(" "(void)sizeof("
   "the console window does not read \"Greetings,\"")
+
+# An installer that lost its PATH entry, and one whose uninstall leaves the
+# program behind (its component marked Permanent, as a shared file would be).
+greeting_mutant(installer_no_path installer
+  Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu
+  "INSERT INTO `Environment`" "# INSERT INTO `Environment`"
+  "the system PATH does not hold the install folder")
+greeting_mutant(installer_permanent_program installer Installer.UninstallLeavesNothingBehind
+  "INSERT INTO `Environment`"
+  "UPDATE `Component` SET `Attributes` = 16 WHERE `Component` = 'Program'\nINSERT INTO `Environment`"
+  "is still there, holding: greeting\\.exe")
