@@ -5,7 +5,8 @@
 // greeting is lost, the wait still happens and the status is still 0. There is
 // no message for such a failure because the program has nothing to report it
 // on, and standard error stays untouched.
-#include <signal.h>
+// Its SIGPIPE is there on POSIX systems alone, and used only where it is.
+#include <signal.h>  // IWYU pragma: keep
 #include <stdio.h>
 
 int main()

@@ -1,12 +1,15 @@
 // Black-box cases: what a user of the program sees under each state of its standard streams.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "harness/child_process.hpp"
 #include "harness/program.hpp"
+#include "harness/screen.hpp"
 
 namespace {
 

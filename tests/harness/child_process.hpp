@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ constexpr int kTerminalRows = 24;
 constexpr int kTerminalColumns = 80;
 
 // What the child's standard input is.
-enum class Input {
+enum class Input : std::uint8_t {
     kFile,    // a regular file holding Streams::input_bytes (possibly empty)
     kNull,    // /dev/null: end of input at once
     kClosed,  // descriptor 0 not open at all
@@ -29,7 +30,7 @@ enum class Input {
 };
 
 // What the child's standard output is.
-enum class Output {
+enum class Output : std::uint8_t {
     kFile,        // a regular file, read back by output()
     kPipe,        // a pipe the harness drains, read back by output()
     kFull,        // /dev/full: every write fails with ENOSPC
@@ -45,7 +46,7 @@ struct Streams {
 
 // How a child ended, as far as the harness has seen.
 struct Exit {
-    enum class How { kRunning, kExited, kSignalled, kKilledAfterTimeout };
+    enum class How : std::uint8_t { kRunning, kExited, kSignalled, kKilledAfterTimeout };
     How how = How::kRunning;
     int value = 0;  // exit status or signal number
 

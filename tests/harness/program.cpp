@@ -1,6 +1,10 @@
 // The program under test, as configured by the build.
 #include "program.hpp"
 
+#include <chrono>
+#include <utility>
+#include <vector>
+
 #include "build_config.hpp"
 
 namespace harness {
