@@ -417,7 +417,10 @@ TEST_F(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
     const std::string text =
         desktop::read_window(window, desktop::screenshot_file("older-version-refused"),
                              {"-colorspace", "Gray", "-resize", "300%"});
-    EXPECT_NE(text.find("A newer version of greeting is already installed."), std::string::npos)
+    // OCR may not see the full stop, small beside a line end, in every face;
+    // the message's exact text is the installer's LaunchCondition row, which the
+    // release's package check reads.
+    EXPECT_NE(text.find("A newer version of greeting is already installed"), std::string::npos)
         << "the message reads \"" << text << "\"";
     (void)desktop::press_return(window);
     const auto exit = older.wait(program().limit);
