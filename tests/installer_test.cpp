@@ -19,12 +19,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -136,10 +138,10 @@ protected:
     // The environment of every program in this case's prefix, on the display.
     [[nodiscard]] std::vector<std::string> environment() const
     {
+        const std::vector<std::string> inherited = desktop::environment();
         std::vector<std::string> env;
-        for (auto& e : desktop::environment()) {
-            if (e.rfind("WINE", 0) != 0) env.push_back(e);
-        }
+        std::copy_if(inherited.begin(), inherited.end(), std::back_inserter(env),
+                     [](const std::string& e) { return e.rfind("WINE", 0) != 0; });
         env.push_back("WINEPREFIX=" + prefix_.string());
         env.emplace_back("WINEDEBUG=-all");
         // Wine's menu builder would copy the Start menu's shortcut into the
