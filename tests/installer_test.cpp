@@ -416,14 +416,18 @@ TEST_F(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
     const std::string window = wait_for_window(older, pattern);
     ASSERT_FALSE(window.empty()) << "no message titled \"Install Failed\" was seen; msiexec "
                                  << older.wait(program().limit).describe();
-    const std::string text =
-        desktop::read_window(window, desktop::screenshot_file("older-version-refused"),
-                             {"-colorspace", "Gray", "-resize", "300%"});
     // OCR may not see the full stop, small beside a line end, in every face;
     // the message's exact text is the installer's LaunchCondition row, which the
-    // release's package check reads.
-    EXPECT_NE(text.find("A newer version of greeting is already installed"), std::string::npos)
-        << "the message reads \"" << text << "\"";
+    // release's package check reads. A box just shown may not be drawn yet:
+    // read it again, a few times, before taking it for wrong.
+    const std::string message = "A newer version of greeting is already installed";
+    std::string text;
+    for (int attempt = 0; attempt < 3 && text.find(message) == std::string::npos; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+        text = desktop::read_window(window, desktop::screenshot_file("older-version-refused"),
+                                    {"-colorspace", "Gray", "-resize", "300%"});
+    }
+    EXPECT_NE(text.find(message), std::string::npos) << "the message reads \"" << text << "\"";
     (void)desktop::press_return(window);
     const auto exit = older.wait(program().limit);
     EXPECT_TRUE(exit.how == harness::Exit::How::kExited && exit.value == kInstallFailure)
