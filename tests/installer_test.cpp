@@ -341,7 +341,7 @@ protected:
         std::string window;
         while (window.empty() && std::chrono::steady_clock::now() < deadline &&
                child.still_running_after(std::chrono::milliseconds(200))) {
-            window = desktop::find_window(pattern);
+            window = desktop::find_shown_window(pattern);
         }
         return window;
     }

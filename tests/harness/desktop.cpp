@@ -70,8 +70,12 @@ std::string title_exactly(std::string_view title)
 
 std::string find_window(const std::string& pattern)
 {
-    // Only a window that is mapped: Wine names a window before it shows it, and
-    // a screenshot of one not shown yet fails.
+    const Ran found = run({kXdotool, "search", "--name", pattern});
+    return found.output.substr(0, found.output.find('\n'));
+}
+
+std::string find_shown_window(const std::string& pattern)
+{
     const Ran found = run({kXdotool, "search", "--onlyvisible", "--name", pattern});
     return found.output.substr(0, found.output.find('\n'));
 }

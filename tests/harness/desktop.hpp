@@ -31,6 +31,9 @@ std::string title_exactly(std::string_view title);
 
 // The first window whose title matches `pattern`, or "" if there is none.
 std::string find_window(const std::string& pattern);
+// The same, among the windows that are mapped: Wine names a window before it
+// shows it, and a screenshot of a window not shown yet fails.
+std::string find_shown_window(const std::string& pattern);
 
 // Where a case keeps its screenshot named `name`: in the build folder, for a
 // person to look at.
