@@ -15,6 +15,15 @@
 # calls through a register).
 # PE: a 32-bit console image that imports from msvcrt.dll alone, printf and
 # getchar among its imports, with a version resource that Windows can show.
+#
+# -D CHECK=hardening checks instead that PROGRAM is hardened as a distribution
+# ships it: ELF a position-independent executable (ET_DYN, flagged PIE), full
+# RELRO (a RELRO segment, bound now), a stack that is not executable, and
+# fortified libc calls (__printf_chk); PE relocatable for ASLR (DYNAMIC_BASE
+# and its .reloc section) and data not executable (NX_COMPAT).
+# -D FORMAT=elf-tree -D TREE=<folder> -D ARCH=<Debian architecture>
+# -D PROGRAM=<path in TREE> checks that every ELF file under TREE is one of
+# ARCH's, PROGRAM among them (a cross build's packages, unpacked).
 cmake_policy(VERSION 3.25)
 
 # read(out what file): what footprint.py reads out of `file`, as JSON.
@@ -46,6 +55,75 @@ function(expect_equal what actual expected)
     message(SEND_ERROR "${what}: expected '${expected}', found '${actual}'")
   endif()
 endfunction()
+
+# expect_in(what list item...): every item is in the list.
+function(expect_in what list)
+  foreach(item IN LISTS ARGN)
+    if(NOT item IN_LIST list)
+      message(SEND_ERROR "${what}: no ${item} in '${list}'")
+    endif()
+  endforeach()
+endfunction()
+
+if(CHECK STREQUAL "hardening" AND FORMAT STREQUAL "elf")
+  read(program hardening ${PROGRAM})
+  string(JSON type GET "${program}" type)
+  string(JSON stack GET "${program}" stack)
+  json_list(segments "${program}" segments)
+  json_list(flags "${program}" flags)
+  json_list(flags_1 "${program}" flags_1)
+  json_list(imports "${program}" imports)
+  expect_equal("position-independent executable: type" "${type}" "ET_DYN")
+  expect_in("position-independent executable: DT_FLAGS_1" "${flags_1}" PIE)
+  expect_in("RELRO: segments" "${segments}" PT_GNU_RELRO)
+  if(NOT "BIND_NOW" IN_LIST flags AND NOT "NOW" IN_LIST flags_1)
+    message(SEND_ERROR "full RELRO: not bound now (DT_FLAGS '${flags}', DT_FLAGS_1 '${flags_1}')")
+  endif()
+  expect_equal("non-executable stack: PT_GNU_STACK" "${stack}" "RW")
+  expect_in("fortified libc calls (_FORTIFY_SOURCE): imports" "${imports}" __printf_chk)
+  message(STATUS "${PROGRAM}: ${type}, DT_FLAGS '${flags}', DT_FLAGS_1 '${flags_1}', stack ${stack}")
+  return()
+elseif(CHECK STREQUAL "hardening" AND FORMAT STREQUAL "pe")
+  read(image pe ${PROGRAM})
+  json_list(characteristics "${image}" dll_characteristics)
+  json_list(sections "${image}" sections)
+  expect_in("ASLR: DLL characteristics" "${characteristics}" IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE)
+  expect_in("relocations kept for ASLR: sections" "${sections}" .reloc)
+  expect_in("DEP: DLL characteristics" "${characteristics}" IMAGE_DLLCHARACTERISTICS_NX_COMPAT)
+  message(STATUS "${PROGRAM}: '${characteristics}', sections '${sections}'")
+  return()
+elseif(FORMAT STREQUAL "elf-tree")
+  # What each Debian architecture's ELF header says: class, byte order, machine.
+  set(headers_arm64 "ELFCLASS64;ELFDATA2LSB;EM_AARCH64")
+  set(headers_amd64 "ELFCLASS64;ELFDATA2LSB;EM_X86_64")
+  set(headers_i386 "ELFCLASS32;ELFDATA2LSB;EM_386")
+  set(headers_s390x "ELFCLASS64;ELFDATA2MSB;EM_S390")
+  if(NOT DEFINED headers_${ARCH})
+    message(FATAL_ERROR "no ELF header known for the architecture '${ARCH}'")
+  endif()
+  read(tree elf-tree ${TREE})
+  string(JSON count LENGTH "${tree}")
+  set(files "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON file MEMBER "${tree}" ${i})
+      list(APPEND files "${file}")
+      set(header "")
+      foreach(field class data machine)
+        string(JSON value GET "${tree}" "${file}" ${field})
+        list(APPEND header ${value})
+      endforeach()
+      expect_equal("${file}: class, byte order, machine" "${header}" "${headers_${ARCH}}")
+    endforeach()
+  endif()
+  list(FILTER files INCLUDE REGEX "(^|/)${PROGRAM}$")
+  if(NOT files)
+    message(SEND_ERROR "no ${ARCH} ELF program ${PROGRAM} under ${TREE}")
+  endif()
+  message(STATUS "${count} ELF files under ${TREE}, each checked against ${ARCH}'s ${headers_${ARCH}}")
+  return()
+endif()
 
 if(FORMAT STREQUAL "elf")
   read(dynamic needed ${PROGRAM})

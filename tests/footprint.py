@@ -1,8 +1,11 @@
 """Reads what tests/footprint.cmake checks out of a built file, and prints it as JSON.
 
-  footprint.py needed PROGRAM   ELF: {"needed": [the DT_NEEDED libraries]}
-  footprint.py calls OBJECT     ELF: {"machine": ..., "calls": [main's call targets, in order]}
-  footprint.py pe PROGRAM       PE: machine, optional header, subsystem, imports, version strings
+  footprint.py needed PROGRAM     ELF: {"needed": [the DT_NEEDED libraries]}
+  footprint.py calls OBJECT       ELF: {"machine": ..., "calls": [main's call targets, in order]}
+  footprint.py hardening PROGRAM  ELF: its type, segments, stack flags, dynamic flags and imports
+  footprint.py elf-tree FOLDER    ELF: class, byte order and machine of every ELF file in FOLDER
+  footprint.py pe PROGRAM         PE: machine, optional header, subsystem, DLL characteristics,
+                                  sections, imports, version strings
 
 The files are read with readers of their formats (pyelftools, pefile), not
 from a tool's print-out, whose layout changes between versions.
@@ -74,6 +77,58 @@ def calls(path):
         return {'machine': machine, 'calls': [target for _, target in sorted(found)]}
 
 
+def hardening(path):
+    """How the program is linked: what a distribution's hardening sets."""
+    from elftools.elf.dynamic import DynamicSection
+    from elftools.elf.elffile import ELFFile
+    from elftools.elf.sections import SymbolTableSection
+    flags = {'DT_FLAGS': {0x8: 'BIND_NOW'},
+             'DT_FLAGS_1': {0x1: 'NOW', 0x08000000: 'PIE'}}
+    with open(path, 'rb') as file:
+        elf = ELFFile(file)
+        dynamic = {}
+        for section in elf.iter_sections():
+            if isinstance(section, DynamicSection):
+                for tag in section.iter_tags():
+                    if tag.entry.d_tag in flags:
+                        dynamic[tag.entry.d_tag] = [name for bit, name in flags[tag.entry.d_tag].items()
+                                                    if tag['d_val'] & bit]
+        stacks = [''.join(letter for bit, letter in ((4, 'R'), (2, 'W'), (1, 'E'))
+                          if segment['p_flags'] & bit)
+                  for segment in elf.iter_segments() if segment['p_type'] == 'PT_GNU_STACK']
+        dynsym = elf.get_section_by_name('.dynsym')
+        imports = sorted(symbol.name for symbol in dynsym.iter_symbols()
+                         if symbol.name and symbol['st_shndx'] == 'SHN_UNDEF') \
+            if isinstance(dynsym, SymbolTableSection) else []
+        return {'type': elf['e_type'],
+                'segments': [segment['p_type'] for segment in elf.iter_segments()],
+                'stack': stacks[0] if stacks else None,
+                'flags': dynamic.get('DT_FLAGS', []), 'flags_1': dynamic.get('DT_FLAGS_1', []),
+                'imports': imports}
+
+
+def elf_tree(folder):
+    """Every ELF file under folder, by its path there: class, byte order, machine."""
+    import os
+    from elftools.elf.elffile import ELFFile
+    found = {}
+    for directory, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(directory, name)
+            if os.path.islink(path) or not os.path.isfile(path):
+                continue
+            with open(path, 'rb') as file:
+                if file.read(4) != b'\x7fELF':
+                    continue
+                file.seek(0)
+                elf = ELFFile(file)
+                found[os.path.relpath(path, folder)] = {
+                    'class': elf.header['e_ident']['EI_CLASS'],
+                    'data': elf.header['e_ident']['EI_DATA'],
+                    'machine': elf['e_machine']}
+    return dict(sorted(found.items()))
+
+
 def pe(path):
     import pefile
     image = pefile.PE(path)
@@ -90,8 +145,12 @@ def pe(path):
     machine = image.FILE_HEADER.Machine
     magic = image.OPTIONAL_HEADER.Magic
     subsystem = image.OPTIONAL_HEADER.Subsystem
+    characteristics = [name for name, _ in pefile.dll_characteristics
+                       if getattr(image.OPTIONAL_HEADER, name, False)]
     return {
         'machine': pefile.MACHINE_TYPE.get(machine, hex(machine)),
+        'dll_characteristics': characteristics,
+        'sections': [section.Name.rstrip(b'\0').decode() for section in image.sections],
         'optional_header': {pefile.OPTIONAL_HEADER_MAGIC_PE: 'PE32',
                             pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS: 'PE32+'}.get(magic, hex(magic)),
         'subsystem': pefile.SUBSYSTEM_TYPE.get(subsystem, str(subsystem)),
@@ -100,7 +159,8 @@ def pe(path):
     }
 
 if __name__ == '__main__':
-    READERS = {'needed': needed, 'calls': calls, 'pe': pe}
+    READERS = {'needed': needed, 'calls': calls, 'hardening': hardening,
+               'elf-tree': elf_tree, 'pe': pe}
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
         sys.exit(__doc__)
     print(json.dumps(READERS[sys.argv[1]](sys.argv[2]), indent=1))
