@@ -5,7 +5,6 @@
 // screenshot, and sent a Return key as a person would press it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,13 +49,9 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
     const auto env = desktop::environment();
     auto child = Child::spawn(command, {Input::kNull, "", Output::kFile}, &env);
 
-    // Looked for until it appears, the program ends or the time limit passes.
-    const auto deadline = std::chrono::steady_clock::now() + program().limit;
-    std::string window;
-    while (window.empty() && std::chrono::steady_clock::now() < deadline &&
-           child.still_running_after(std::chrono::milliseconds(200))) {
-        window = desktop::find_window(title_pattern());
-    }
+    // Looked for until it is shown, the program ends or the time limit passes.
+    const std::string window = desktop::wait_for_window(
+        title_pattern(), program().limit, [&] { return child.still_running_after({}); });
     ASSERT_FALSE(window.empty()) << "no console window titled /" << title_pattern()
                                  << "/ was seen; program "
                                  << child.wait(program().limit).describe();
@@ -65,16 +60,18 @@ TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
         << "program ended without a key pressed: " << child.wait(program().limit).describe();
 
     // The screenshot stays in the build folder for a person to look at.
-    desktop::expect_shows_greeting(window, desktop::screenshot_file(program_name()));
+    desktop::expect_shows_greeting(window, desktop::screenshot_file(program_name()),
+                                   program().limit);
 
     const desktop::Ran pressed = desktop::press_return(window);
     EXPECT_TRUE(pressed.exit.success())
         << "xdotool could not press Return: " << pressed.exit.describe();
     const auto exit = child.wait(program().limit);
     EXPECT_TRUE(exit.success()) << "after Return: program " << exit.describe();
-    const std::string left =
-        desktop::wait_until_closed(title_pattern(), std::chrono::milliseconds(0));
-    EXPECT_TRUE(left.empty()) << "the console window is still there: " << left;
+    // The console host removes its window on its own schedule once the
+    // program has ended.
+    EXPECT_TRUE(desktop::wait_until_gone(window, program().limit))
+        << "the console window " << window << " is still there after the program ended";
     EXPECT_EQ(child.error_output(), "");
 }
 

@@ -334,18 +334,6 @@ protected:
         EXPECT_NE(values["UninstallString"], "") << "the uninstall entry has no way to remove it";
     }
 
-    // Waits for a window titled as `pattern` matches while `child` runs.
-    static std::string wait_for_window(Child& child, const std::string& pattern)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + program().limit;
-        std::string window;
-        while (window.empty() && std::chrono::steady_clock::now() < deadline &&
-               child.still_running_after(std::chrono::milliseconds(200))) {
-            window = desktop::find_shown_window(pattern);
-        }
-        return window;
-    }
-
     fs::path prefix_;
     fs::path logs_;
     bool server_ = false;
@@ -375,25 +363,21 @@ TEST_F(InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
     auto started =
         Child::spawn({config::kWine, "start", "/unix", (drive_c() / links.front()).string()},
                      {Input::kNull, "", Output::kFile}, &env);
-    const auto deadline = std::chrono::steady_clock::now() + program().limit;
-    std::string window;
-    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        window = desktop::find_window(pattern);
-    }
+    const std::string window = desktop::wait_for_window(pattern, program().limit);
     ASSERT_FALSE(window.empty()) << "no console window titled " << kProgramTitle
                                  << " (the installed program) was seen; start "
                                  << started.wait(program().limit).describe();
-    ASSERT_FALSE(desktop::wait_until_closed(pattern, program().pause).empty())
+    ASSERT_FALSE(desktop::wait_until_gone(window, program().pause))
         << "the console window closed without a key pressed";
 
-    desktop::expect_shows_greeting(window, desktop::screenshot_file("start-menu-shortcut"));
+    desktop::expect_shows_greeting(window, desktop::screenshot_file("start-menu-shortcut"),
+                                   program().limit);
 
     const desktop::Ran pressed = desktop::press_return(window);
     EXPECT_TRUE(pressed.exit.success())
         << "xdotool could not press Return: " << pressed.exit.describe();
-    const std::string left = desktop::wait_until_closed(pattern, program().limit);
-    EXPECT_TRUE(left.empty()) << "the console window is still there after Return: " << left;
+    EXPECT_TRUE(desktop::wait_until_gone(window, program().limit))
+        << "the console window " << window << " is still there after Return";
 }
 
 TEST_F(Installer, NewerVersionReplacesTheInstalledOne)
@@ -413,20 +397,17 @@ TEST_F(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
     auto older = Child::spawn(msiexec("/i", installer(), "/qb", "downgrade"),
                               {Input::kNull, "", Output::kFile}, &env);
     const std::string pattern = desktop::title_exactly("Install Failed");
-    const std::string window = wait_for_window(older, pattern);
+    const std::string window = desktop::wait_for_window(
+        pattern, program().limit, [&] { return older.still_running_after({}); });
     ASSERT_FALSE(window.empty()) << "no message titled \"Install Failed\" was seen; msiexec "
                                  << older.wait(program().limit).describe();
     // OCR may not see the full stop, small beside a line end, in every face;
     // the message's exact text is the installer's LaunchCondition row, which the
-    // release's package check reads. A box just shown may not be drawn yet:
-    // read it again, a few times, before taking it for wrong.
+    // release's package check reads. A box just shown may not be drawn yet.
     const std::string message = "A newer version of greeting is already installed";
-    std::string text;
-    for (int attempt = 0; attempt < 3 && text.find(message) == std::string::npos; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-        text = desktop::read_window(window, desktop::screenshot_file("older-version-refused"),
-                                    {"-colorspace", "Gray", "-resize", "300%"});
-    }
+    const std::string text = desktop::read_window_until(
+        window, desktop::screenshot_file("older-version-refused"),
+        {"-colorspace", "Gray", "-resize", "300%"}, {message}, program().limit);
     EXPECT_NE(text.find(message), std::string::npos) << "the message reads \"" << text << "\"";
     (void)desktop::press_return(window);
     const auto exit = older.wait(program().limit);

@@ -2,11 +2,16 @@
 #include "desktop.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +20,10 @@
 #include "child_process.hpp"
 #include "desktop_config.hpp"
 #include "program.hpp"
+
+// Last: Xlib's macros (None, Bool, Status, ...) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace harness::desktop {
 
@@ -68,16 +77,133 @@ std::string title_exactly(std::string_view title)
     return "^" + escaped(title) + "$";
 }
 
-std::string find_window(const std::string& pattern)
+namespace {
+
+// An error from the X server about a window that has gone between two
+// requests (BadWindow, BadDrawable, ...) is the desktop changing, not a fault:
+// each request's own result says whether it was answered.
+int ignore_x_error(Display* /*display*/, XErrorEvent* /*error*/)
 {
-    const Ran found = run({kXdotool, "search", "--name", pattern});
-    return found.output.substr(0, found.output.find('\n'));
+    return 0;
 }
 
-std::string find_shown_window(const std::string& pattern)
+// A connection to the virtual display for the length of one wait.
+class Connection {
+public:
+    Connection() : display_(XOpenDisplay(display().c_str())) { XSetErrorHandler(ignore_x_error); }
+    ~Connection()
+    {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    explicit operator bool() const { return display_ != nullptr; }
+    [[nodiscard]] Display* get() const { return display_; }
+
+    // Whether `window` exists and is mapped, as a server's answer says.
+    [[nodiscard]] bool shown(::Window window) const
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    // The title of `window`, or "" if it has none or has gone.
+    [[nodiscard]] std::string title(::Window window) const
+    {
+        XTextProperty name{};
+        if (XGetWMName(display_, window, &name) == 0 || name.value == nullptr) return "";
+        std::string text(reinterpret_cast<const char*>(name.value), name.nitems);
+        XFree(name.value);
+        return text;
+    }
+
+    // The first shown window on the display whose title matches `pattern`,
+    // looked for from the root down, or 0.
+    [[nodiscard]] ::Window find(const std::regex& pattern) const
+    {
+        std::deque<::Window> waiting = {DefaultRootWindow(display_)};
+        while (!waiting.empty()) {
+            const ::Window parent = waiting.front();
+            waiting.pop_front();
+            ::Window root = 0;
+            ::Window up = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) continue;
+            const std::vector<::Window> below(children, children + count);
+            if (children != nullptr) XFree(children);
+            for (const ::Window child : below) {
+                if (shown(child) && std::regex_search(title(child), pattern)) return child;
+                waiting.push_back(child);
+            }
+        }
+        return 0;
+    }
+
+    // Waits up to `time` for the server to report an event on the windows
+    // the connection watches, and takes all that have come.
+    void wait_for_events(std::chrono::milliseconds time) const
+    {
+        XFlush(display_);
+        if (XPending(display_) == 0) {
+            pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+            (void)poll(&connection, 1, static_cast<int>(time.count()));
+        }
+        while (XPending(display_) > 0) {
+            XEvent event{};
+            XNextEvent(display_, &event);
+        }
+    }
+
+private:
+    Display* display_;
+};
+
+// Between two looks at the display, at most this long: a change is seen at
+// once where the server reports it, and a title set later within this.
+constexpr std::chrono::milliseconds kLook{100};
+
+}  // namespace
+
+std::string wait_for_window(const std::string& pattern, std::chrono::milliseconds limit,
+                            const std::function<bool()>& running)
 {
-    const Ran found = run({kXdotool, "search", "--onlyvisible", "--name", pattern});
-    return found.output.substr(0, found.output.find('\n'));
+    const Connection x;
+    if (!x) {
+        ADD_FAILURE() << "cannot open the display " << display();
+        return "";
+    }
+    const std::regex title(pattern);
+    const ::Window root = DefaultRootWindow(x.get());
+    // Windows created, mapped or unmapped on the desktop wake the wait.
+    XSelectInput(x.get(), root, SubstructureNotifyMask);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const ::Window found = x.find(title);
+        if (found != 0) return std::to_string(found);
+        if (std::chrono::steady_clock::now() >= deadline || !running()) return "";
+        x.wait_for_events(kLook);
+    }
+}
+
+bool wait_until_gone(const std::string& window, std::chrono::milliseconds limit)
+{
+    const Connection x;
+    if (!x) {
+        ADD_FAILURE() << "cannot open the display " << display();
+        return false;
+    }
+    const ::Window id = std::stoul(window);
+    // Its destruction or unmapping wakes the wait.
+    XSelectInput(x.get(), id, StructureNotifyMask);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (!x.shown(id)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        x.wait_for_events(kLook);
+    }
 }
 
 std::filesystem::path screenshot_file(std::string_view name)
@@ -91,8 +217,13 @@ const std::vector<std::string> kConsolePreparation = {
     "-gravity", "NorthWest", "-crop", "50%x50%+0+0", "+repage", "-colorspace", "Gray",
     "-negate",  "-resize",   "500%",  "-blur",       "0x2",     "-threshold",  "60%"};
 
-std::string read_window(const std::string& window, const std::filesystem::path& screenshot,
-                        const std::vector<std::string>& preparation)
+namespace {
+
+// What read_window reads, or nothing where a tool failed (a failure is added
+// to the case then).
+std::optional<std::string> read_once(const std::string& window,
+                                     const std::filesystem::path& screenshot,
+                                     const std::vector<std::string>& preparation)
 {
     // Neither file may be one left by an earlier run.
     const std::string shot_file = screenshot.string();
@@ -105,7 +236,7 @@ std::string read_window(const std::string& window, const std::filesystem::path& 
     if (!shot.exit.success()) {
         ADD_FAILURE() << "no screenshot of window " << window << " in " << shot_file << ": import "
                       << shot.exit.describe();
-        return "";
+        return std::nullopt;
     }
     std::vector<std::string> convert = {kConvert, shot_file};
     convert.insert(convert.end(), preparation.begin(), preparation.end());
@@ -114,15 +245,23 @@ std::string read_window(const std::string& window, const std::filesystem::path& 
     if (!prepare.exit.success()) {
         ADD_FAILURE() << "could not prepare " << shot_file << " for OCR: convert "
                       << prepare.exit.describe();
-        return "";
+        return std::nullopt;
     }
     // One uniform block of text, as a console's rows are.
     const Ran ocr = run({kTesseract, prepared, "stdout", "--psm", "6"});
     if (!ocr.exit.success()) {
         ADD_FAILURE() << "tesseract could not read " << prepared << ": " << ocr.exit.describe();
-        return "";
+        return std::nullopt;
     }
     return ocr.output;
+}
+
+}  // namespace
+
+std::string read_window(const std::string& window, const std::filesystem::path& screenshot,
+                        const std::vector<std::string>& preparation)
+{
+    return read_once(window, screenshot, preparation).value_or("");
 }
 
 Ran press_return(const std::string& window)
@@ -130,25 +269,35 @@ Ran press_return(const std::string& window)
     return run({kXdotool, "windowfocus", "--sync", window, "key", "Return"});
 }
 
-void expect_shows_greeting(const std::string& window, const std::filesystem::path& screenshot)
-{
-    const std::string text = read_window(window, screenshot, kConsolePreparation);
-    const std::string prepared =
-        std::filesystem::path(screenshot).replace_extension(".ocr.png").string();
-    for (const char* word : {"Greetings,", "Tavnido!"}) {
-        EXPECT_NE(text.find(word), std::string::npos)
-            << "the console window does not read \"" << word << "\": OCR of " << screenshot.string()
-            << " (prepared as " << prepared << ") reads \"" << text << "\"";
-    }
-}
-
-std::string wait_until_closed(const std::string& pattern, std::chrono::milliseconds limit)
+std::string read_window_until(const std::string& window, const std::filesystem::path& screenshot,
+                              const std::vector<std::string>& preparation,
+                              const std::vector<std::string>& words,
+                              std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const Ran left = run({kXdotool, "search", "--name", pattern});
-        if (left.output.empty() || std::chrono::steady_clock::now() >= deadline) return left.output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto text = read_once(window, screenshot, preparation);
+        if (!text) return "";
+        const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+            return text->find(word) != std::string::npos;
+        });
+        if (all || std::chrono::steady_clock::now() >= deadline) return *text;
+        std::this_thread::sleep_for(kLook);
+    }
+}
+
+void expect_shows_greeting(const std::string& window, const std::filesystem::path& screenshot,
+                           std::chrono::milliseconds limit)
+{
+    const std::vector<std::string> words = {"Greetings,", "Tavnido!"};
+    const std::string text =
+        read_window_until(window, screenshot, kConsolePreparation, words, limit);
+    const std::string prepared =
+        std::filesystem::path(screenshot).replace_extension(".ocr.png").string();
+    for (const auto& word : words) {
+        EXPECT_NE(text.find(word), std::string::npos)
+            << "the console window does not read \"" << word << "\": OCR of " << screenshot.string()
+            << " (prepared as " << prepared << ") reads \"" << text << "\"";
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,23 @@ Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& en
 std::string title_ending(std::string_view ending);
 std::string title_exactly(std::string_view title);
 
-// The first window whose title matches `pattern`, or "" if there is none.
-std::string find_window(const std::string& pattern);
-// The same, among the windows that are mapped: Wine names a window before it
-// shows it, and a screenshot of a window not shown yet fails.
-std::string find_shown_window(const std::string& pattern);
+// The display is read by the harness itself (Xlib), window by window: a
+// window that goes away while it is being read is passed over, and a query
+// that fails is never taken for an answer. Windows are named by their X ids,
+// in decimal, as xdotool and ImageMagick take them.
+
+// Waits up to `limit` for a window whose title matches `pattern` (a regular
+// expression) to be shown, while `running()` holds (the program that would
+// show it still runs); returns its id, or "" if none was shown. Wine names a
+// window before it maps it, and a screenshot of a window not shown fails.
+std::string wait_for_window(
+    const std::string& pattern, std::chrono::milliseconds limit,
+    const std::function<bool()>& running = [] { return true; });
+
+// Waits up to `limit` for the window `window` to be destroyed or hidden;
+// returns whether it was. A window looked for by its id, not its title: a
+// search that finds nothing does not mean that it has gone.
+bool wait_until_gone(const std::string& window, std::chrono::milliseconds limit);
 
 // Where a case keeps its screenshot named `name`: in the build folder, for a
 // person to look at.
@@ -58,12 +71,17 @@ extern const std::vector<std::string> kConsolePreparation;
 // Presses Return in `window`, as a person would.
 Ran press_return(const std::string& window);
 
-// The console window `window` shows the greeting, as OCR reads its screenshot
-// `screenshot`; failures are added to the calling case.
-void expect_shows_greeting(const std::string& window, const std::filesystem::path& screenshot);
+// Reads `window` (as read_window does) until its text holds every one of
+// `words`, or `limit` has passed; returns the last text read. A window just
+// shown may not be drawn yet.
+std::string read_window_until(const std::string& window, const std::filesystem::path& screenshot,
+                              const std::vector<std::string>& preparation,
+                              const std::vector<std::string>& words,
+                              std::chrono::milliseconds limit);
 
-// Waits up to `limit` for every window titled as `pattern` matches to close;
-// returns the IDs of those still open (none: "").
-std::string wait_until_closed(const std::string& pattern, std::chrono::milliseconds limit);
+// The console window `window` shows the greeting, as OCR reads its screenshot
+// `screenshot` within `limit`; failures are added to the calling case.
+void expect_shows_greeting(const std::string& window, const std::filesystem::path& screenshot,
+                           std::chrono::milliseconds limit);
 
 }  // namespace harness::desktop
