@@ -79,6 +79,8 @@ set(greeting_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
 set(greeting_installer_tools
   GREETING_WIXL wixl wixl GREETING_MSIBUILD msibuild msitools
   GREETING_MSIINFO msiinfo msitools GREETING_FAKETIME faketime faketime)
+# Without the tests, a missing tool fails only the target `installer`.
+set(greeting_installer_missing "")
 while(greeting_installer_tools)
   list(POP_FRONT greeting_installer_tools variable program package)
   find_program(${variable} ${program})
@@ -87,6 +89,10 @@ while(greeting_installer_tools)
       "${program} was not found: the Windows installer, which the tests install, is built "
       "with it. Install it (Debian: apt-get install ${package}) or configure with "
       "-DBUILD_TESTING=OFF.")
+  elseif(NOT ${variable})
+    string(APPEND greeting_installer_missing
+      "${program} was not found: the Windows installer is built with it. "
+      "Install it (Debian: apt-get install ${package}). ")
   endif()
 endwhile()
 set(greeting_installer_dir ${PROJECT_BINARY_DIR}/installer)
@@ -100,7 +106,11 @@ set(greeting_installer_files
 # builds the installer `output` for `version`, with the fix-ups file `fixups`.
 function(greeting_add_installer target output version fixups)
   set(script ${PROJECT_SOURCE_DIR}/platform/windows/installer.cmake)
-  add_custom_command(OUTPUT ${output}
+  set(missing "")
+  if(greeting_installer_missing)
+    set(missing COMMAND ${CMAKE_COMMAND} -E echo "${greeting_installer_missing}" COMMAND ${CMAKE_COMMAND} -E false)
+  endif()
+  add_custom_command(OUTPUT ${output} ${missing}
     COMMAND ${CMAKE_COMMAND} -D OUTPUT=${output} -D WORK=${greeting_installer_dir}/work/${target}
       -D VERSION=${version} -D MANUFACTURER=${greeting_authors} -D DESCRIPTION=${PROJECT_DESCRIPTION}
       -D SOURCE=${greeting_installer_source} -D FIXUPS=${fixups}

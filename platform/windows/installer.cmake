@@ -11,17 +11,11 @@
 # modification times), come from SOURCE_DATE_EPOCH (the current time without it).
 cmake_minimum_required(VERSION 3.25)
 
+# The tools are found, or named as missing, by the build that runs this
+# (cmake/WindowsOnWine.cmake).
 foreach(tool WIXL MSIBUILD MSIINFO FAKETIME)
   if(NOT ${tool} OR NOT EXISTS "${${tool}}")
-    string(TOLOWER ${tool} program)
-    set(package msitools)
-    if(tool STREQUAL "WIXL")
-      set(package wixl)
-    elseif(tool STREQUAL "FAKETIME")
-      set(package faketime)
-    endif()
-    message(FATAL_ERROR "${program} was not found: the Windows installer is built with it. "
-      "Install it (Debian: apt-get install ${package}).")
+    message(FATAL_ERROR "no ${tool} given, or no such file: '${${tool}}'")
   endif()
 endforeach()
 
