@@ -247,8 +247,12 @@ std::optional<std::string> read_once(const std::string& window,
                       << prepare.exit.describe();
         return std::nullopt;
     }
-    // One uniform block of text, as a console's rows are.
-    const Ran ocr = run({kTesseract, prepared, "stdout", "--psm", "6"});
+    // One uniform block of text, as a console's rows are. On one thread:
+    // tesseract's OpenMP threads wait for one another, and on a busy machine
+    // take minutes over what one thread reads in a second.
+    std::vector<std::string> env = environment();
+    env.emplace_back("OMP_THREAD_LIMIT=1");
+    const Ran ocr = run({kTesseract, prepared, "stdout", "--psm", "6"}, env);
     if (!ocr.exit.success()) {
         ADD_FAILURE() << "tesseract could not read " << prepared << ": " << ocr.exit.describe();
         return std::nullopt;
