@@ -22,6 +22,7 @@
 #include "program.hpp"
 
 // Last: Xlib's macros (None, Bool, Status, ...) would break the headers above.
+#include <X11/X.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
