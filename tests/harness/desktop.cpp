@@ -133,8 +133,11 @@ public:
             ::Window* children = nullptr;
             unsigned int count = 0;
             if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) continue;
-            const std::vector<::Window> below(children, children + count);
-            if (children != nullptr) XFree(children);
+            std::vector<::Window> below;
+            if (children != nullptr) {
+                below.assign(children, children + count);
+                XFree(children);
+            }
             for (const ::Window child : below) {
                 if (shown(child) && std::regex_search(title(child), pattern)) return child;
                 waiting.push_back(child);
