@@ -1,19 +1,27 @@
 # Mutants: copies of the program, each with one plausible fault, for the tests
 # to show that the case meant to catch that fault does.
 #
-# greeting_mutant_program(name find replace [LINK library...]): the executable
-# mutant_<name>, built from src/greeting.cpp with `find` replaced by
-# `replace`, as the program is built, and linked with the LINK libraries
-# besides (the ones a fault that calls into them would add). The table of
-# mutants is tests/mutants.cmake.
+# greeting_mutant_program(name find replace [LINK library...] [DYNAMIC]): the
+# executable mutant_<name>, built from src/greeting.cpp with `find` replaced
+# by `replace`, as the program is built, and linked with the LINK libraries
+# besides (the ones a fault that calls into them would add). An empty `find`
+# keeps the source as it is, for a fault in how it is linked: DYNAMIC links a
+# static build's program dynamically. The table of mutants is
+# tests/mutants.cmake.
 function(greeting_mutant_program name find replace)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "LINK")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "DYNAMIC" "" "LINK")
   file(READ ${PROJECT_SOURCE_DIR}/src/greeting.cpp source)
-  string(REPLACE "${find}" "${replace}" mutant "${source}")
-  if(mutant STREQUAL source)
+  set(mutant "${source}")
+  if(NOT find STREQUAL "")
+    string(REPLACE "${find}" "${replace}" mutant "${source}")
+  endif()
+  if(NOT find STREQUAL "" AND mutant STREQUAL source)
     message(FATAL_ERROR "mutant ${name}: '${find}' no longer occurs in src/greeting.cpp")
   endif()
   file(CONFIGURE OUTPUT mutants/${name}.cpp CONTENT "${mutant}" @ONLY)
+  if(arg_DYNAMIC)
+    set(GREETING_STATIC OFF)  # for greeting_add_program, in this function alone
+  endif()
   greeting_add_program(mutant_${name} ${CMAKE_CURRENT_BINARY_DIR}/mutants/${name}.cpp)
   target_link_libraries(mutant_${name} PRIVATE ${arg_LINK})
 endfunction()

@@ -1,4 +1,4 @@
-# Install rules and CPack packages: the .tar.gz of the Linux build, the .zip of the Windows one.
+# Install rules and CPack packages: the .tar.gz of a Linux build, the .zip of the Windows one.
 # The Debian package is built from the same install rules by debhelper (debian/).
 include(GNUInstallDirs)
 # The same folder modes in every package, whatever the umask of the build.
@@ -28,7 +28,12 @@ if(greeting_windows_package)
 else()
   # The program, its manual page, and in the documentation folder a README
   # for users, the licence and the release notes.
-  install(TARGETS greeting RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET greeting)
+    install(TARGETS greeting RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  else()
+    # The static host configuration installs the program its toolchain built.
+    install(PROGRAMS ${greeting_program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   install(FILES doc/greeting.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES doc/README LICENSE NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -47,6 +52,9 @@ if(greeting_windows_package)
 else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_STRIP_FILES ON)
+  if(greeting_platform_name)
+    set(CPACK_SYSTEM_NAME ${greeting_platform_name})  # greeting-VERSION-x86_64-linux-musl.tar.gz
+  endif()
 endif()
 
 include(CPack)

@@ -1,13 +1,14 @@
 # Script (cmake -P): checks what the built program depends on and calls.
 #   -D PROGRAM=<file> -D FORMAT=elf|pe -D PYTHON=<python3 with the format's reader>
 #   [-D MAX_BYTES=<n>]
-#   ELF only: -D OBJECT=<the object file main was compiled to>
+#   ELF only: -D OBJECT=<the object file main was compiled to> [-D LINKAGE=static]
 #   PE only: -D VERSION=<project version> -D AUTHORS=<copyright holders> -D DESCRIPTION=<text>
 # The files are read by footprint.py, beside this script, with readers of
 # their formats (pyelftools for ELF, pefile for PE), not from a print-out of
 # binutils, whose layout changes between its versions.
-# ELF: libc.so.6 is the only needed library, and main calls printf, printf,
-# then reads with getc/getchar. A fortified build's printf is __printf_chk,
+# ELF: libc.so.6 is the only needed library (LINKAGE=static: none, and no
+# program interpreter either), and main calls printf, printf, then reads with
+# getc/getchar. A fortified build's printf is __printf_chk,
 # glibc's checking printf; a puts or fwrite in its place fails the check.
 # It holds on every architecture: main's calls are read from the relocations
 # of its object file, where each architecture names every call's target in
@@ -128,7 +129,14 @@ endif()
 if(FORMAT STREQUAL "elf")
   read(dynamic needed ${PROGRAM})
   json_list(needed "${dynamic}" needed)
-  expect_equal("needed libraries" "${needed}" "libc.so.6")
+  string(JSON interpreter GET "${dynamic}" interpreter)
+  if(LINKAGE STREQUAL "static")
+    expect_equal("needed libraries" "${needed}" "")
+    expect_equal("program interpreter" "${interpreter}" "")
+  else()
+    expect_equal("needed libraries" "${needed}" "libc.so.6")
+  endif()
+  message(STATUS "needed libraries: '${needed}', program interpreter: '${interpreter}'")
 
   # main's calls: the targets of its relocations of the call types of the
   # object's architecture (footprint.py has the table).

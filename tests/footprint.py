@@ -1,6 +1,7 @@
 """Reads what tests/footprint.cmake checks out of a built file, and prints it as JSON.
 
-  footprint.py needed PROGRAM     ELF: {"needed": [the DT_NEEDED libraries]}
+  footprint.py needed PROGRAM     ELF: {"needed": [the DT_NEEDED libraries],
+                                  "interpreter": its PT_INTERP loader, or ""}
   footprint.py calls OBJECT       ELF: {"machine": ..., "calls": [main's call targets, in order]}
   footprint.py hardening PROGRAM  ELF: its type, segments, stack flags, dynamic flags and imports
   footprint.py elf-tree FOLDER    ELF: class, byte order and machine of every ELF file in FOLDER
@@ -34,12 +35,16 @@ CALL_TYPES = {
 def needed(path):
     from elftools.elf.dynamic import DynamicSection
     from elftools.elf.elffile import ELFFile
+    from elftools.elf.segments import InterpSegment
     with open(path, 'rb') as file:
         elf = ELFFile(file)
         return {'needed': [tag.needed
                            for section in elf.iter_sections()
                            if isinstance(section, DynamicSection)
-                           for tag in section.iter_tags('DT_NEEDED')]}
+                           for tag in section.iter_tags('DT_NEEDED')],
+                'interpreter': ''.join(segment.get_interp_name()
+                                       for segment in elf.iter_segments()
+                                       if isinstance(segment, InterpSegment))}
 
 
 def calls(path):

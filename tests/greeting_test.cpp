@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "harness/child_process.hpp"
@@ -291,6 +294,45 @@ TEST(TerminalBytes, TheLineThenTheEchoedEnter)
                            child.read_terminal_until(line + "\r\n", program().limit),
                            line + "\r\n"));
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+}
+#endif
+
+#ifdef GREETING_TEST_UNSHARE
+// 6. A static program needs nothing of the system it runs on.
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class EmptyRoot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/greeting-root-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "mkdtemp " << pattern;
+        root = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+    std::filesystem::path root;
+};
+
+// The root holds the program and nothing else (but the emulator that runs it
+// here, where there is one): no loader, no libraries, no /dev or /etc. A user
+// namespace of its own lets the case enter it without root's rights.
+TEST_F(EmptyRoot, WritesTheGreetingWithNothingElseInTheRoot)
+{
+    std::vector<std::string> argv = {GREETING_TEST_UNSHARE, "--user", "--map-root-user",
+                                     "--root=" + root.string()};
+    for (const auto& word : program().command) {
+        const std::filesystem::path file = std::filesystem::path(word).filename();
+        std::filesystem::copy_file(word, root / file);
+        argv.push_back("/" + file.string());
+    }
+    auto child = Child::spawn(argv, {Input::kNull, "", Output::kFile});
+    expect_clean_run(child);
 }
 #endif
 

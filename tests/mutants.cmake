@@ -1,8 +1,9 @@
 # The mutants, one plausible fault each, and the case each must make fail.
-#   greeting_mutant(name platform test find replace failure [LINK library...])
-# The program is rebuilt for `platform` (linux or windows) with `find` in
-# src/greeting.cpp replaced by `replace`, and linked with the LINK libraries
-# besides, or for `installer` the Windows installer with `find` in
+#   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC])
+# The program is rebuilt for `platform` (linux, static or windows) with `find`
+# in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
+# and linked with the LINK libraries besides (DYNAMIC: dynamically), or for
+# `installer` the Windows installer with `find` in
 # platform/windows/installer-fixups.sql replaced; the check passes only when
 # `test` (a GoogleTest case, or `footprint`) fails against it with a message
 # matching `failure`. Whoever includes this defines greeting_mutant: the
@@ -26,6 +27,15 @@ greeting_mutant(puts linux footprint
 greeting_mutant(cxx_runtime linux footprint
   "#include <stdio.h>" "#include <stdio.h>\n#include <iostream>"
   "needed libraries: expected 'libc.so.6', found '.*libstdc\\+\\+\\.so\\.6")
+
+# What the static build's checks must catch: a program linked dynamically,
+# which needs musl's loader and libc of the system it runs on, and one that
+# opens a file of that system at start-up and cannot go on without it.
+greeting_mutant(dynamic static footprint "" ""
+  "program interpreter: expected '', found '/lib/ld-musl-" DYNAMIC)
+greeting_mutant(system_file static EmptyRoot.WritesTheGreetingWithNothingElseInTheRoot
+  "int main()\n{" "int main()\n{\n    if (fopen(\"/etc/passwd\", \"r\") == nullptr) return 1;"
+  "program exited with status 1")
 
 # What the footprint check must catch in greeting.exe: writes that are not
 # printf, and a console title set through the Windows API, which imports
