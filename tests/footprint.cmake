@@ -22,7 +22,7 @@
 # RELRO (a RELRO segment, bound now), a stack that is not executable, and
 # fortified libc calls (__printf_chk); PE relocatable for ASLR (DYNAMIC_BASE
 # and its .reloc section) and data not executable (NX_COMPAT).
-# -D FORMAT=elf-tree -D TREE=<folder> -D ARCH=<Debian architecture>
+# -D FORMAT=elf-tree -D TREE=<folder> -D ARCH=<Debian architecture, or GNU processor>
 # -D PROGRAM=<path in TREE> checks that every ELF file under TREE is one of
 # ARCH's, PROGRAM among them (a cross build's packages, unpacked).
 cmake_policy(VERSION 3.25)
@@ -99,6 +99,10 @@ elseif(FORMAT STREQUAL "elf-tree")
   set(headers_amd64 "ELFCLASS64;ELFDATA2LSB;EM_X86_64")
   set(headers_i386 "ELFCLASS32;ELFDATA2LSB;EM_386")
   set(headers_s390x "ELFCLASS64;ELFDATA2MSB;EM_S390")
+  # The same by the processors' GNU names, which the static tarballs' names hold.
+  set(headers_x86_64 ${headers_amd64})
+  set(headers_aarch64 ${headers_arm64})
+  set(headers_i686 ${headers_i386})
   if(NOT DEFINED headers_${ARCH})
     message(FATAL_ERROR "no ELF header known for the architecture '${ARCH}'")
   endif()
