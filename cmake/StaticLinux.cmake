@@ -10,13 +10,15 @@
 #   greeting_cross_dir      the folder of its build, and of its mutants
 #   greeting_platform_name  what its packages call the platform (x86_64-linux-musl)
 #   greeting_strip          the strip of its binutils, for the package
+#   greeting_runtime_copyright  the notice of the C runtime linked into it, for the package
 #   greeting_emulator_command  what starts it here (empty where it runs natively)
 #   greeting_run_command, greeting_test_command (with GREETING_TEST_*)
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
 greeting_toolchain_settings(${GREETING_STATIC_TOOLCHAIN}
   CMAKE_CROSSCOMPILING_EMULATOR greeting_emulator greeting_emulator_needed greeting_emulator_needed
-  greeting_qemu greeting_qemu GREETING_PLATFORM_NAME greeting_platform_name CMAKE_STRIP greeting_strip)
+  greeting_qemu greeting_qemu GREETING_PLATFORM_NAME greeting_platform_name CMAKE_STRIP greeting_strip
+  GREETING_RUNTIME_COPYRIGHT greeting_runtime_copyright)
 if(greeting_emulator_needed AND NOT greeting_emulator AND BUILD_TESTING)
   message(FATAL_ERROR
     "${greeting_qemu} was not found: the tests run the ${greeting_platform_name} program under "

@@ -14,6 +14,8 @@ set(CMAKE_STRIP ${greeting_binutils}-strip)
 # What greeting_add_program links statically, and the name its packages give the platform.
 set(GREETING_STATIC ON)
 set(GREETING_PLATFORM_NAME ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
+# The program holds musl, whose licence asks that its notice go with every copy.
+set(GREETING_RUNTIME_COPYRIGHT /usr/share/doc/musl/copyright)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
