@@ -15,7 +15,9 @@
 #   greeting_test_properties  CTest properties for every case run that way
 #   greeting_test_desktop   ON: the console-window case is built, with the
 #                           GREETING_TEST_* paths of its display and tools
-#   greeting_installer      path of the Windows installer (target `installer`)
+#   greeting_installer      path of the Windows installer for all users (target
+#                           `installer`, which builds the per-user one too)
+#   greeting_user_installer  path of the Windows installer for the current user
 #   greeting_add_installer()  builds another installer, as the tests need
 
 include(ExternalProject)
@@ -72,10 +74,15 @@ set(GREETING_TEST_EMULATED true)
 # Wine copes badly with programs started in parallel: one case at a time.
 set(greeting_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
 
-# The Windows installer, greeting-VERSION-win32.msi: the same greeting.exe,
-# README.txt and LICENSE.txt as the zip, by platform/windows/installer.cmake,
-# which tools/release builds through the target `installer`. The tests install
-# it, so with them it is built by default and its tools must be there.
+# The Windows installers, greeting-VERSION-win32.msi for all users and
+# greeting-VERSION-win32-user.msi for the current user alone: the same greeting.exe,
+# README.txt and LICENSE.txt as the zip, from one source by
+# platform/windows/installer.cmake, each with its fix-ups; tools/release builds
+# both through the target `installer`. The tests install them, so with them
+# they are built by default and their tools must be there. Two packages, not
+# one for both scopes (ALLUSERS=2 and MSIINSTALLPERUSER): Wine's msiexec
+# ignores MSIINSTALLPERUSER and installs such a package for all users, so its
+# per-user install could not be tested here.
 set(greeting_installer_tools
   GREETING_WIXL wixl wixl GREETING_MSIBUILD msibuild msitools
   GREETING_MSIINFO msiinfo msitools GREETING_FAKETIME faketime faketime)
@@ -97,14 +104,27 @@ while(greeting_installer_tools)
 endwhile()
 set(greeting_installer_dir ${PROJECT_BINARY_DIR}/installer)
 set(greeting_installer ${greeting_installer_dir}/greeting-${PROJECT_VERSION}-win32.msi)
+set(greeting_user_installer ${greeting_installer_dir}/greeting-${PROJECT_VERSION}-win32-user.msi)
 set(greeting_installer_source ${PROJECT_SOURCE_DIR}/platform/windows/greeting.wxs)
 set(greeting_installer_fixups ${PROJECT_SOURCE_DIR}/platform/windows/installer-fixups.sql)
+set(greeting_installer_user_fixups ${PROJECT_SOURCE_DIR}/platform/windows/installer-user-fixups.sql)
 set(greeting_installer_files
   ${greeting_program} ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt)
 
-# greeting_add_installer(target output version fixups [ALL]): the target that
-# builds the installer `output` for `version`, with the fix-ups file `fixups`.
-function(greeting_add_installer target output version fixups)
+# greeting_add_installer(target output version scope fixups [SOURCE wxs] [ALL]): the
+# target that builds the installer `output` for `version` and `scope` (machine:
+# all users; user: the current user), with the fix-ups file `fixups`, from
+# greeting.wxs or another source `wxs`.
+function(greeting_add_installer target output version scope fixups)
+  cmake_parse_arguments(PARSE_ARGV 5 arg "ALL" "SOURCE" "")
+  set(source ${greeting_installer_source})
+  if(arg_SOURCE)
+    set(source ${arg_SOURCE})
+  endif()
+  set(all "")
+  if(arg_ALL)
+    set(all ALL)
+  endif()
   set(script ${PROJECT_SOURCE_DIR}/platform/windows/installer.cmake)
   set(missing "")
   if(greeting_installer_missing)
@@ -112,22 +132,27 @@ function(greeting_add_installer target output version fixups)
   endif()
   add_custom_command(OUTPUT ${output} ${missing}
     COMMAND ${CMAKE_COMMAND} -D OUTPUT=${output} -D WORK=${greeting_installer_dir}/work/${target}
-      -D VERSION=${version} -D MANUFACTURER=${greeting_authors} -D DESCRIPTION=${PROJECT_DESCRIPTION}
-      -D SOURCE=${greeting_installer_source} -D FIXUPS=${fixups}
+      -D VERSION=${version} -D SCOPE=${scope}
+      -D MANUFACTURER=${greeting_authors} -D DESCRIPTION=${PROJECT_DESCRIPTION}
+      -D SOURCE=${source} -D FIXUPS=${fixups}
       "-D FILES=${greeting_installer_files}"
       -D WIXL=${GREETING_WIXL} -D MSIBUILD=${GREETING_MSIBUILD}
       -D MSIINFO=${GREETING_MSIINFO} -D FAKETIME=${GREETING_FAKETIME} -P ${script}
-    DEPENDS ${script} ${greeting_installer_source} ${fixups} ${greeting_installer_files}
+    DEPENDS ${script} ${source} ${fixups} ${greeting_installer_files}
     COMMENT "Building the installer ${output}"
     VERBATIM)
-  add_custom_target(${target} ${ARGN} DEPENDS ${output})
+  add_custom_target(${target} ${all} DEPENDS ${output})
   add_dependencies(${target} greeting_cross)
 endfunction()
+set(greeting_installer_all "")
 if(BUILD_TESTING)
-  greeting_add_installer(installer ${greeting_installer} ${PROJECT_VERSION} ${greeting_installer_fixups} ALL)
-else()
-  greeting_add_installer(installer ${greeting_installer} ${PROJECT_VERSION} ${greeting_installer_fixups})
+  set(greeting_installer_all ALL)
 endif()
+greeting_add_installer(installer_user ${greeting_user_installer} ${PROJECT_VERSION} user
+  ${greeting_installer_user_fixups} ${greeting_installer_all})
+greeting_add_installer(installer ${greeting_installer} ${PROJECT_VERSION} machine
+  ${greeting_installer_fixups} ${greeting_installer_all})
+add_dependencies(installer installer_user)
 
 if(NOT BUILD_TESTING)
   return()
@@ -214,4 +239,8 @@ set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MIN
 set(greeting_upgrade_installer
   ${greeting_installer_dir}/test/greeting-${GREETING_TEST_UPGRADE_VERSION}-win32.msi)
 greeting_add_installer(installer_upgrade ${greeting_upgrade_installer}
-  ${GREETING_TEST_UPGRADE_VERSION} ${greeting_installer_fixups} ALL)
+  ${GREETING_TEST_UPGRADE_VERSION} machine ${greeting_installer_fixups} ALL)
+set(greeting_user_upgrade_installer
+  ${greeting_installer_dir}/test/greeting-${GREETING_TEST_UPGRADE_VERSION}-win32-user.msi)
+greeting_add_installer(installer_user_upgrade ${greeting_user_upgrade_installer}
+  ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} ALL)

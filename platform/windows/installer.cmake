@@ -1,7 +1,8 @@
-# Script (cmake -P): builds the Windows installer, greeting-VERSION-win32.msi, from greeting.wxs.
-#   -D OUTPUT=<.msi> -D WORK=<scratch folder> -D VERSION=<x.y.z>
+# Script (cmake -P): builds a Windows installer from greeting.wxs: greeting-VERSION-win32.msi
+# for all users, or greeting-VERSION-win32-user.msi for the current user.
+#   -D OUTPUT=<.msi> -D WORK=<scratch folder> -D VERSION=<x.y.z> -D SCOPE=<machine|user>
 #   -D MANUFACTURER=<who> -D DESCRIPTION=<what>
-#   -D SOURCE=<greeting.wxs> -D FIXUPS=<installer-fixups.sql>
+#   -D SOURCE=<greeting.wxs> -D FIXUPS=<installer-fixups.sql, or installer-user-fixups.sql>
 #   -D FILES=<greeting.exe;README.txt;LICENSE.txt> (what the .wxs installs, by file name)
 #   -D WIXL=<wixl> -D MSIBUILD=<msibuild> -D MSIINFO=<msiinfo> -D FAKETIME=<faketime>
 # wixl compiles the source; msibuild then adds what wixl cannot compile (FIXUPS) and
@@ -18,6 +19,9 @@ foreach(tool WIXL MSIBUILD MSIINFO FAKETIME)
     message(FATAL_ERROR "no ${tool} given, or no such file: '${${tool}}'")
   endif()
 endforeach()
+if(NOT SCOPE MATCHES "^(machine|user)$")
+  message(FATAL_ERROR "SCOPE must be machine or user, not '${SCOPE}'")
+endif()
 
 # Runs a tool, stopping with its own words when it fails.
 function(run what)
@@ -30,10 +34,16 @@ endfunction()
 # Name-based codes: the same version always has the same product code (a new
 # version a new one, so that it replaces the old in a major upgrade), and the same
 # package (every input the same) the same package code, as Windows Installer
-# expects of two files that it may take for one another.
+# expects of two files that it may take for one another. The per-user package
+# has product codes of its own: to Windows one product code is one product,
+# installed in one scope, and the two packages must be able to sit side by side.
 set(namespace 238ec9af-59ae-4256-b06c-2643153f72ef)
-string(UUID product_code NAMESPACE ${namespace} NAME "product ${VERSION}" TYPE SHA1 UPPER)
-set(inputs "${VERSION}\n${MANUFACTURER}\n${DESCRIPTION}\n")
+if(SCOPE STREQUAL "machine")
+  string(UUID product_code NAMESPACE ${namespace} NAME "product ${VERSION}" TYPE SHA1 UPPER)
+else()
+  string(UUID product_code NAMESPACE ${namespace} NAME "product ${VERSION} ${SCOPE}" TYPE SHA1 UPPER)
+endif()
+set(inputs "${VERSION}\n${SCOPE}\n${MANUFACTURER}\n${DESCRIPTION}\n")
 foreach(file ${SOURCE} ${FIXUPS} ${FILES})
   file(SHA256 ${file} hash)
   get_filename_component(name ${file} NAME)
@@ -52,7 +62,8 @@ run("touch" touch -d @${epoch} ${staged})
 # wixl takes the time of day for the summary's dates: frozen at the epoch, in UTC.
 set(msi ${WORK}/greeting.msi)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
-    ${FAKETIME} -f "${date}" ${WIXL} --arch x86 -D Version=${VERSION} -D ProductCode=${product_code}
+    ${FAKETIME} -f "${date}" ${WIXL} --arch x86 -D Scope=${SCOPE} -D Version=${VERSION}
+    -D ProductCode=${product_code}
     -D "Manufacturer=${MANUFACTURER}" -D "Description=${DESCRIPTION}" -o ${msi} ${SOURCE}
   WORKING_DIRECTORY ${WORK}/files RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT result EQUAL 0 OR NOT EXISTS ${msi})
