@@ -1,17 +1,24 @@
-// A Windows user's view of the installer: greeting-VERSION-win32.msi installed, upgraded and
-// removed by msiexec.
+// A Windows user's view of the installers: greeting-VERSION-win32.msi (for all users) and
+// greeting-VERSION-win32-user.msi (for the current user alone) installed, upgraded and removed
+// by msiexec, each case once for each of the two.
 //
 // Each case runs under Wine in a fresh 32-bit prefix of its own, a copy of
 // one that a fixture makes and nothing runs in, so that what one case
 // installs (or leaves behind) is never seen by another. What Windows shows
 // in Explorer, the registry and a Command Prompt is read the same way here:
 // the prefix's files, `reg query`, `cmd`; the windows on the virtual display.
-// Two things Wine does not do as Windows does, and which the cases cannot
-// show: it puts a per-machine shortcut in the user's own Start menu (its
-// installer does not yet read ALLUSERS for shortcuts), where Windows puts it
-// in the Start menu of all users (C:\ProgramData\...); and when it takes the
-// folder off the PATH it leaves the separator before it, a stray ';' that
-// Windows removes with the entry.
+// What Wine does not do as Windows does, and which the cases cannot show:
+// - it puts a per-machine shortcut in the user's own Start menu (its
+//   installer does not yet read ALLUSERS for shortcuts), where Windows puts it
+//   in the Start menu of all users (C:\ProgramData\...);
+// - when it takes the folder off the PATH it leaves the separator before it,
+//   a stray ';' that Windows removes with the entry;
+// - it writes every uninstall entry under HKLM, where Windows puts a per-user
+//   product's under HKCU: the per-user cases find the product installed for
+//   the user where Windows Installer registers it for the user alone
+//   (HKCU\Software\Microsoft\Installer\Products), and its entry where Wine puts it;
+// - it asks nobody for consent, whatever the package says: whether Windows
+//   would ask is read from the package's summary (Word Count, bit 8).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include <ios>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -45,25 +53,63 @@ using harness::Input;
 using harness::Output;
 using harness::program;
 
-constexpr std::string_view kFolder = R"(C:\Program Files\greeting)";
-constexpr std::string_view kProgramTitle = R"(C:\Program Files\greeting\greeting.exe)";
-constexpr std::string_view kUninstallKey =
+// One way of installing greeting: its installers, and where Windows puts what they install.
+struct Scope {
+    const char* name;  // in the cases' names
+    const char* installer;
+    const char* upgrade_installer;  // the same but for a higher version
+    const char* folder;             // the install folder, as cmd expands it
+    const char* path_key;           // whose PATH it is added to
+    const char* shortcut_key;       // the Start-menu shortcut's key path
+    const char* products_key;       // where Windows Installer registers it for this scope
+    const char* uninstall_key;      // where Wine writes its uninstall entry
+    const char* start_menu;         // the shortcut, relative to drive C: (a regular expression)
+    bool for_all_users;             // ALLUSERS=1, and Windows asks for an administrator's consent
+};
+
+constexpr std::string_view kMachineUninstallKey =
     R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
-constexpr std::string_view kEnvironmentKey =
-    R"(HKLM\System\CurrentControlSet\Control\Session Manager\Environment)";
-constexpr std::string_view kShortcutKey = R"(HKLM\Software\greeting)";  // the shortcut's key path
+// Windows would put the per-machine one in C:\ProgramData\Microsoft\Windows\Start Menu\Programs.
+constexpr const char* kUserStartMenu =
+    R"(users/[^/]+/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/greeting\.lnk)";
+
+const Scope kScopes[] = {
+    {"AllUsers", config::kInstaller, config::kUpgradeInstaller, R"(%ProgramFiles%\greeting)",
+     R"(HKLM\System\CurrentControlSet\Control\Session Manager\Environment)",
+     R"(HKLM\Software\greeting)", R"(HKLM\Software\Classes\Installer\Products)",
+     kMachineUninstallKey.data(), kUserStartMenu, true},
+    // Wine writes this uninstall entry under HKLM too; Windows, under
+    // HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall.
+    {"CurrentUser", config::kUserInstaller, config::kUserUpgradeInstaller,
+     R"(%LOCALAPPDATA%\Programs\greeting)", R"(HKCU\Environment)", R"(HKCU\Software\greeting)",
+     R"(HKCU\Software\Microsoft\Installer\Products)", kMachineUninstallKey.data(), kUserStartMenu,
+     false},
+};
+
+// The scope that is not `scope`: where its install must leave nothing.
+const Scope& other(const Scope& scope)
+{
+    return std::string_view(scope.name) == kScopes[0].name ? kScopes[1] : kScopes[0];
+}
+
+// A case's scope, in its failure messages.
+void PrintTo(const Scope& scope, std::ostream* out)
+{
+    *out << scope.name;
+}
+
 // What msiexec ends with when an install fails, ERROR_INSTALL_FAILURE, of which
 // a Unix exit status keeps the low byte.
 constexpr int kInstallFailure = 1603 & 0xff;
 
-// The installer under test: the build's, or a mutant's, given on the command
+// The installer under test: the scope's, or a mutant's, given on the command
 // line in place of the program.
-std::string installer()
+std::string installer(const Scope& scope)
 {
     const auto& command = program().command;
     if (command.size() == 1 && fs::path(command.front()).extension() == ".msi")
         return command.front();
-    return config::kInstaller;
+    return scope.installer;
 }
 
 std::string read_file(const fs::path& file)
@@ -103,12 +149,60 @@ std::string describe(const std::vector<std::string>& items)
     return text.empty() ? "nothing" : text;
 }
 
-class Installer : public testing::Test {
+std::string scope_name(const testing::TestParamInfo<Scope>& info)
+{
+    return info.param.name;
+}
+
+// What Windows reads of a package before it installs it, and what decides
+// whether it asks for an administrator's consent: the summary's Word Count
+// (bit 8: no elevation) and the ALLUSERS property. Wine shows neither.
+class InstallerPackage : public testing::TestWithParam<Scope> {
+protected:
+    static std::string read(const std::vector<std::string>& argv)
+    {
+        auto child = Child::spawn(argv, {Input::kNull, "", Output::kFile});
+        const auto exit = child.wait(program().limit);
+        EXPECT_TRUE(exit.success()) << argv.front() << " " << argv[1] << " " << exit.describe();
+        return child.output();
+    }
+};
+
+TEST_P(InstallerPackage, AsksForAnAdministratorsConsentOnlyForAllUsers)
+{
+    const Scope& scope = GetParam();
+    const std::string msi = installer(scope);
+    // msiinfo names the Word Count "Source".
+    const std::string summary = read({config::kMsiinfo, "suminfo", msi});
+    std::smatch word_count;
+    ASSERT_TRUE(std::regex_search(summary, word_count, std::regex(R"(\nSource: (\d+))")))
+        << msi << ": no Word Count in its summary:\n"
+        << summary;
+    const bool elevates = (std::stoi(word_count[1]) & 8) == 0;
+    EXPECT_EQ(elevates, scope.for_all_users)
+        << msi << ": Word Count " << word_count[1] << (elevates ? " without" : " with")
+        << " bit 8: Windows would " << (elevates ? "" : "not ")
+        << "ask for an administrator's consent";
+
+    std::string allusers = "(none)";
+    std::istringstream rows(read({config::kMsiinfo, "export", msi, "Property"}));
+    for (std::string row; std::getline(rows, row);) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
+        if (row.rfind("ALLUSERS\t", 0) == 0) allusers = row.substr(9);
+    }
+    EXPECT_EQ(allusers, scope.for_all_users ? "1" : "(none)")
+        << msi << ": the ALLUSERS property, which makes an install per machine";
+}
+
+INSTANTIATE_TEST_SUITE_P(, InstallerPackage, testing::ValuesIn(kScopes), scope_name);
+
+class Installer : public testing::TestWithParam<Scope> {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(desktop::display().empty())
             << "no virtual display in " << harness::desktop::kDisplayFile;
+        // One folder per case and scope ("Case/Scope").
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         prefix_ = fs::path(config::kPrefixes) / name;
         logs_ = fs::path(config::kLogs) / name;
@@ -125,6 +219,14 @@ protected:
         const auto started = run({config::kWineserver, "-p"});
         ASSERT_TRUE(started.exit.success()) << "wineserver -p " << started.exit.describe();
         server_ = true;
+
+        // The install folder as this prefix names it, C:\...
+        const auto expanded = wine({"cmd", "/c", "echo", scope().folder});
+        folder_ = expanded.output.substr(0, expanded.output.find_first_of("\r\n"));
+        ASSERT_TRUE(expanded.exit.success() && folder_.rfind("C:\\", 0) == 0 &&
+                    folder_.find('%') == std::string::npos)
+            << "cmd expands " << scope().folder << " to \"" << expanded.output << "\", "
+            << expanded.exit.describe();
     }
 
     void TearDown() override
@@ -190,6 +292,8 @@ protected:
             << (logs_ / log).string() << ".log";
     }
 
+    [[nodiscard]] static const Scope& scope() { return GetParam(); }
+
     [[nodiscard]] Key query(std::string_view name) const
     {
         const auto ran = wine({"reg", "query", std::string(name)});
@@ -198,6 +302,7 @@ protected:
         // The key's own name heads its values (when it has any), in full.
         std::string full(name);
         if (full.rfind("HKLM\\", 0) == 0) full.replace(0, 4, "HKEY_LOCAL_MACHINE");
+        if (full.rfind("HKCU\\", 0) == 0) full.replace(0, 4, "HKEY_CURRENT_USER");
         std::istringstream lines(ran.output);
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -215,27 +320,39 @@ protected:
         return key;
     }
 
-    // The uninstall entries that name greeting, as Apps & features lists them.
-    [[nodiscard]] std::vector<Key> entries() const
+    // The subkeys of `parent` whose `value` is greeting: uninstall entries as
+    // Apps & features lists them, products as Windows Installer registers them.
+    [[nodiscard]] std::vector<Key> named_greeting(std::string_view parent,
+                                                  const std::string& value) const
     {
         std::vector<Key> found;
-        const Key uninstall = query(kUninstallKey);
-        for (const auto& subkey : uninstall.subkeys) {
+        for (const auto& subkey : query(parent).subkeys) {
             Key entry = query(subkey);
-            if (entry.values["DisplayName"] == "greeting") found.push_back(entry);
+            if (entry.values[value] == "greeting") found.push_back(entry);
         }
         return found;
     }
+    [[nodiscard]] std::vector<Key> entries() const
+    {
+        return named_greeting(scope().uninstall_key, "DisplayName");
+    }
+    [[nodiscard]] std::vector<Key> products(const Scope& in) const
+    {
+        return named_greeting(in.products_key, "ProductName");
+    }
 
-    [[nodiscard]] std::string system_path() const { return query(kEnvironmentKey).values["PATH"]; }
+    [[nodiscard]] std::string path(const Scope& of) const
+    {
+        return query(of.path_key).values["PATH"];
+    }
 
-    // The system PATH's folders, without a trailing backslash; Wine's stray
-    // separators (empty entries) aside.
-    [[nodiscard]] std::vector<std::string> path_folders() const
+    // The folders of the PATH of `of` (the system's, or the user's), without a
+    // trailing backslash; Wine's stray separators (empty entries) aside.
+    [[nodiscard]] std::vector<std::string> path_folders(const Scope& of) const
     {
         std::vector<std::string> folders;
-        std::istringstream path(system_path());
-        for (std::string entry; std::getline(path, entry, ';');) {
+        std::istringstream entries(path(of));
+        for (std::string entry; std::getline(entries, entry, ';');) {
             if (entry.empty()) continue;
             if (entry.size() > 3 && entry.back() == '\\') entry.pop_back();
             folders.push_back(entry);
@@ -243,14 +360,52 @@ protected:
         return folders;
     }
 
-    [[nodiscard]] long path_count() const
+    [[nodiscard]] long path_count(const Scope& of) const
     {
-        const auto folders = path_folders();
-        return std::count(folders.begin(), folders.end(), std::string(kFolder));
+        const auto folders = path_folders(of);
+        return std::count(folders.begin(), folders.end(), folder_);
+    }
+
+    // The folders named greeting on the PATH of `of`, wherever they are.
+    [[nodiscard]] std::vector<std::string> greeting_on_path(const Scope& of) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : path_folders(of)) {
+            const std::string_view ending = "\\greeting";
+            if (entry.size() > ending.size() &&
+                same_name(std::string_view(entry).substr(entry.size() - ending.size()), ending)) {
+                found.push_back(entry);
+            }
+        }
+        return found;
     }
 
     [[nodiscard]] fs::path drive_c() const { return prefix_ / "drive_c"; }
-    [[nodiscard]] fs::path folder() const { return drive_c() / "Program Files" / "greeting"; }
+
+    // The install folder here, and relative to drive C:.
+    [[nodiscard]] std::string relative_folder() const
+    {
+        std::string relative = folder_.substr(3);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return relative;
+    }
+    [[nodiscard]] fs::path folder() const { return drive_c() / relative_folder(); }
+
+    // Every folder named greeting, and every greeting.exe, on drive C:,
+    // relative to it: what an install put anywhere.
+    [[nodiscard]] std::vector<std::string> greeting_files() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(
+                 drive_c(), fs::directory_options::skip_permission_denied)) {
+            const auto name = entry.path().filename();
+            if ((name == "greeting" || name == "greeting.exe") && !entry.is_symlink()) {
+                found.push_back(fs::relative(entry.path(), drive_c()).generic_string());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
 
     // Every greeting.lnk on drive C:, relative to it.
     [[nodiscard]] std::vector<std::string> shortcuts() const
@@ -277,12 +432,14 @@ protected:
         return names;
     }
 
-    // greeting as installed, `version`, with everything a user sees of it.
+    // greeting as installed, `version`, with everything a user sees of it,
+    // and nothing of it in the other scope's places.
     void expect_installed(std::string_view version) const
     {
-        // The folder holds the three files, as the build made them.
+        // The folder holds the three files, as the build made them, and
+        // nothing of greeting is anywhere else on drive C:.
         EXPECT_EQ(describe(installed_files()), "LICENSE.txt, README.txt, greeting.exe")
-            << "the files in " << kFolder;
+            << "the files in " << folder_;
         for (const char* built : {config::kProgram, config::kReadme, config::kLicence}) {
             const fs::path installed = folder() / fs::path(built).filename();
             if (fs::exists(installed)) {
@@ -290,9 +447,16 @@ protected:
                     << installed.string() << " is not the build's " << built;
             }
         }
+        EXPECT_EQ(describe(greeting_files()),
+                  describe({relative_folder(), relative_folder() + "/greeting.exe"}))
+            << "greeting installed outside " << folder_;
 
-        EXPECT_EQ(path_count(), 1) << "the system PATH does not hold the install folder " << kFolder
-                                   << " once; its folders: " << describe(path_folders());
+        EXPECT_EQ(path_count(scope()), 1)
+            << "the PATH in " << scope().path_key << " does not hold the install folder " << folder_
+            << " once; its folders: " << describe(path_folders(scope()));
+        EXPECT_EQ(describe(greeting_on_path(other(scope()))), "nothing")
+            << "the PATH in " << other(scope()).path_key << ", which the " << scope().name
+            << " install must leave alone, holds greeting";
 
         // A Command Prompt finds it by name from any folder, here C:\.
         // Where Wine has left a stray ';' (an older version's folder taken
@@ -300,10 +464,10 @@ protected:
         // C:\ without a word: the command first sets the PATH as Windows
         // would have left it, without the empty entry.
         std::vector<std::string> command = {"cmd", "/c"};
-        const std::string path = ";" + system_path() + ";";
-        if (path.find(";;") != std::string::npos) {
+        const std::string separated = ";" + path(scope()) + ";";
+        if (separated.find(";;") != std::string::npos) {
             std::string folders;
-            for (const auto& f : path_folders()) folders += (folders.empty() ? "" : ";") + f;
+            for (const auto& f : path_folders(scope())) folders += (folders.empty() ? "" : ";") + f;
             command.insert(command.end(), {"set", "PATH=" + folders, "&&"});
         }
         command.insert(command.end(), {"cd", "/d", "C:\\", "&&", "greeting"});
@@ -313,17 +477,28 @@ protected:
         EXPECT_TRUE(ran.exit.success())
             << "`greeting` in a Command Prompt at C:\\: " << ran.exit.describe();
 
-        // Windows would put it in C:\ProgramData\Microsoft\Windows\Start Menu\Programs.
-        const std::regex start_menu(
-            R"(users/[^/]+/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/greeting\.lnk)");
+        const std::regex start_menu(scope().start_menu);
         const auto links = shortcuts();
         EXPECT_TRUE(links.size() == 1 && std::regex_match(links.front(), start_menu) &&
                     links.front().rfind("users/Public/", 0) != 0)
             << "expected one shortcut named greeting in the Start menu's Programs; found: "
             << describe(links);
+        EXPECT_TRUE(query(scope().shortcut_key).exists)
+            << "the shortcut's key path " << scope().shortcut_key << " is not there";
+        EXPECT_FALSE(query(other(scope()).shortcut_key).exists)
+            << other(scope()).shortcut_key << " is there, which the " << scope().name
+            << " install must leave alone";
+
+        // Installed in this scope, and not in the other.
+        EXPECT_EQ(products(scope()).size(), 1U)
+            << "products named greeting registered under " << scope().products_key;
+        EXPECT_EQ(products(other(scope())).size(), 0U)
+            << "products named greeting registered under " << other(scope()).products_key
+            << ", which the " << scope().name << " install must leave alone";
 
         const auto found = entries();
-        ASSERT_EQ(found.size(), 1U) << "uninstall entries named greeting under " << kUninstallKey;
+        ASSERT_EQ(found.size(), 1U)
+            << "uninstall entries named greeting under " << scope().uninstall_key;
         auto values = found.front().values;
         EXPECT_EQ(values["DisplayVersion"], version) << "the uninstall entry's version";
         EXPECT_EQ(values["Publisher"], config::kPublisher) << "the uninstall entry's publisher";
@@ -333,6 +508,7 @@ protected:
         EXPECT_NE(values["UninstallString"], "") << "the uninstall entry has no way to remove it";
     }
 
+    std::string folder_;  // C:\...
     fs::path prefix_;
     fs::path logs_;
     bool server_ = false;
@@ -342,35 +518,37 @@ protected:
 // the other Wine cases there (tests/CMakeLists.txt); the others beside them.
 class InstallerOnDisplay : public Installer {};
 
-TEST_F(Installer, QuietInstallPutsTheProgramOnThePathAndInTheStartMenu)
+TEST_P(Installer, QuietInstallPutsTheProgramOnThePathAndInTheStartMenu)
 {
-    quietly("/i", installer(), "install");
+    quietly("/i", installer(scope()), "install");
     expect_installed(config::kVersion);
 }
 
-TEST_F(InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
+TEST_P(InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
 {
-    quietly("/i", installer(), "install");
+    quietly("/i", installer(scope()), "install");
     const auto links = shortcuts();
     ASSERT_EQ(links.size(), 1U) << "shortcuts named greeting: " << describe(links);
 
     // Started as the Start menu starts it. `start` hands a shortcut to the
     // shell and returns at once, so the program's exit status is not seen:
     // its window is.
-    const std::string pattern = desktop::title_exactly(kProgramTitle);
+    const std::string title = folder_ + "\\greeting.exe";
+    const std::string pattern = desktop::title_exactly(title);
     const auto env = environment();
     auto started =
         Child::spawn({config::kWine, "start", "/unix", (drive_c() / links.front()).string()},
                      {Input::kNull, "", Output::kFile}, &env);
     const std::string window = desktop::wait_for_window(pattern, program().limit);
-    ASSERT_FALSE(window.empty()) << "no console window titled " << kProgramTitle
+    ASSERT_FALSE(window.empty()) << "no console window titled " << title
                                  << " (the installed program) was seen; start "
                                  << started.wait(program().limit).describe();
     ASSERT_FALSE(desktop::wait_until_gone(window, program().pause))
         << "the console window closed without a key pressed";
 
-    desktop::expect_shows_greeting(window, desktop::screenshot_file("start-menu-shortcut"),
-                                   program().limit);
+    desktop::expect_shows_greeting(
+        window, desktop::screenshot_file(std::string("start-menu-shortcut-") + scope().name),
+        program().limit);
 
     const desktop::Ran pressed = desktop::press_return(window);
     EXPECT_TRUE(pressed.exit.success())
@@ -379,21 +557,21 @@ TEST_F(InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
         << "the console window " << window << " is still there after Return";
 }
 
-TEST_F(Installer, NewerVersionReplacesTheInstalledOne)
+TEST_P(Installer, NewerVersionReplacesTheInstalledOne)
 {
-    quietly("/i", installer(), "install");
-    quietly("/i", config::kUpgradeInstaller, "upgrade");
+    quietly("/i", installer(scope()), "install");
+    quietly("/i", scope().upgrade_installer, "upgrade");
     // One entry, the newer version's, and all of it installed: nothing of the
     // older one's removal took from the newer.
     expect_installed(config::kUpgradeVersion);
 }
 
-TEST_F(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
+TEST_P(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
 {
-    quietly("/i", config::kUpgradeInstaller, "upgrade");
+    quietly("/i", scope().upgrade_installer, "upgrade");
     // With the basic interface a person sees, which shows why it is refused.
     const auto env = environment();
-    auto older = Child::spawn(msiexec("/i", installer(), "/qb", "downgrade"),
+    auto older = Child::spawn(msiexec("/i", installer(scope()), "/qb", "downgrade"),
                               {Input::kNull, "", Output::kFile}, &env);
     const std::string pattern = desktop::title_exactly("Install Failed");
     const std::string window = desktop::wait_for_window(
@@ -405,7 +583,7 @@ TEST_F(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
     // release's package check reads. A box just shown may not be drawn yet.
     const std::string message = "A newer version of greeting is already installed";
     const std::string text = desktop::read_window_until(
-        window, desktop::screenshot_file("older-version-refused"),
+        window, desktop::screenshot_file(std::string("older-version-refused-") + scope().name),
         {"-colorspace", "Gray", "-resize", "300%"}, {message}, program().limit);
     EXPECT_NE(text.find(message), std::string::npos) << "the message reads \"" << text << "\"";
     (void)desktop::press_return(window);
@@ -416,19 +594,31 @@ TEST_F(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
     expect_installed(config::kUpgradeVersion);
 }
 
-TEST_F(Installer, UninstallLeavesNothingBehind)
+TEST_P(Installer, UninstallLeavesNothingBehind)
 {
-    quietly("/i", installer(), "install");
-    quietly("/x", installer(), "uninstall");
+    // The folder that holds the install folder is made where it is missing
+    // (%LOCALAPPDATA%\Programs, in a new profile), and goes with it.
+    const fs::path parent = folder().parent_path();
+    const bool parent_existed = fs::exists(parent);
+    quietly("/i", installer(scope()), "install");
+    quietly("/x", installer(scope()), "uninstall");
     EXPECT_FALSE(fs::exists(folder()))
-        << "after uninstall, " << kFolder
+        << "after uninstall, " << folder_
         << " is still there, holding: " << describe(installed_files());
+    EXPECT_EQ(fs::exists(parent), parent_existed)
+        << "after uninstall, " << parent.string() << (parent_existed ? " has gone" : " is left");
+    EXPECT_EQ(describe(greeting_files()), "nothing") << "greeting's files after uninstall";
     EXPECT_EQ(describe(shortcuts()), "nothing") << "shortcuts named greeting after uninstall";
     // Windows takes the separator before the folder with it; Wine leaves a ';'.
-    EXPECT_EQ(path_count(), 0) << "after uninstall, the system PATH still holds " << kFolder;
+    EXPECT_EQ(path_count(scope()), 0)
+        << "after uninstall, the PATH in " << scope().path_key << " still holds " << folder_;
     EXPECT_EQ(entries().size(), 0U) << "uninstall entries named greeting after uninstall";
-    EXPECT_FALSE(query(kShortcutKey).exists)
-        << "after uninstall, " << kShortcutKey << " is still there";
+    EXPECT_EQ(products(scope()).size(), 0U) << "products named greeting after uninstall";
+    EXPECT_FALSE(query(scope().shortcut_key).exists)
+        << "after uninstall, " << scope().shortcut_key << " is still there";
 }
+
+INSTANTIATE_TEST_SUITE_P(, Installer, testing::ValuesIn(kScopes), scope_name);
+INSTANTIATE_TEST_SUITE_P(, InstallerOnDisplay, testing::ValuesIn(kScopes), scope_name);
 
 }  // namespace

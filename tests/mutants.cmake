@@ -3,8 +3,10 @@
 # The program is rebuilt for `platform` (linux, static or windows) with `find`
 # in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
 # and linked with the LINK libraries besides (DYNAMIC: dynamically), or for
-# `installer` the Windows installer with `find` in
-# platform/windows/installer-fixups.sql replaced; the check passes only when
+# `installer` the Windows installer for all users, or for `installer_user` the
+# one for the current user, with `find` replaced in its fix-ups
+# (platform/windows/installer-fixups.sql, installer-user-fixups.sql) or, with
+# IN_SOURCE, in platform/windows/greeting.wxs; the check passes only when
 # `test` (a GoogleTest case, or `footprint`) fails against it with a message
 # matching `failure`. Whoever includes this defines greeting_mutant: the
 # builds make the programs, the tests run them.
@@ -59,10 +61,30 @@ greeting_mutant(no_output windows ConsoleWindow.ShowsTheGreetingUntilReturnIsPre
 # An installer that lost its PATH entry, and one whose uninstall leaves the
 # program behind (its component marked Permanent, as a shared file would be).
 greeting_mutant(installer_no_path installer
-  Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu
+  Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu/AllUsers
   "INSERT INTO `Environment`" "# INSERT INTO `Environment`"
-  "the system PATH does not hold the install folder")
-greeting_mutant(installer_permanent_program installer Installer.UninstallLeavesNothingBehind
+  "does not hold the install folder")
+greeting_mutant(installer_permanent_program installer Installer.UninstallLeavesNothingBehind/AllUsers
   "INSERT INTO `Environment`"
   "UPDATE `Component` SET `Attributes` = 16 WHERE `Component` = 'Program'\nINSERT INTO `Environment`"
   "is still there, holding: greeting\\.exe")
+
+# A per-user install that writes where only an administrator may: the system
+# PATH, Program Files, HKLM; and a per-user package that asks for elevation
+# all the same (no InstallScope: no ALLUSERS, but a Word Count without bit 8).
+greeting_mutant(installer_user_system_path installer_user
+  Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu/CurrentUser
+  "'=-PATH'" "'=-*PATH'"
+  "which the CurrentUser install must leave alone, holds greeting")
+greeting_mutant(installer_user_program_files installer_user
+  Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu/CurrentUser
+  "<Directory Id=\"LocalAppDataFolder\">" "<Directory Id=\"ProgramFilesFolder\">"
+  "greeting installed outside C:.users" IN_SOURCE)
+greeting_mutant(installer_user_machine_key installer_user
+  Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu/CurrentUser
+  "<?define ShortcutRoot = \"HKCU\" ?>" "<?define ShortcutRoot = \"HKLM\" ?>"
+  "HKLM.Software.greeting is there, which the CurrentUser install must leave alone" IN_SOURCE)
+greeting_mutant(installer_user_elevates installer_user
+  InstallerPackage.AsksForAnAdministratorsConsentOnlyForAllUsers/CurrentUser
+  " InstallScope=\"$(var.InstallScope)\"" ""
+  "Word Count 2 without bit 8: Windows would ask for an administrator's consent" IN_SOURCE)
