@@ -29,7 +29,6 @@
 #include <ios>
 #include <iterator>
 #include <map>
-#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -92,12 +91,6 @@ const Scope& other(const Scope& scope)
     return std::string_view(scope.name) == kScopes[0].name ? kScopes[1] : kScopes[0];
 }
 
-// A case's scope, in its failure messages.
-void PrintTo(const Scope& scope, std::ostream* out)
-{
-    *out << scope.name;
-}
-
 // What msiexec ends with when an install fails, ERROR_INSTALL_FAILURE, of which
 // a Unix exit status keeps the low byte.
 constexpr int kInstallFailure = 1603 & 0xff;
@@ -149,15 +142,31 @@ std::string describe(const std::vector<std::string>& items)
     return text.empty() ? "nothing" : text;
 }
 
-std::string scope_name(const testing::TestParamInfo<Scope>& info)
+// Each case runs once for each scope, named Fixture.Case/Scope. Each is a
+// class of its own, registered below for every scope: GoogleTest's
+// parameterised cases would put an instantiation's name before the fixture's,
+// which the suite's filters and tools/steadiness do not expect (and which
+// cppcheck cannot read left empty).
+template <typename Fixture, typename Case>
+void register_for_each_scope(const char* fixture, const char* name, int line)
 {
-    return info.param.name;
+    for (const Scope& scope : kScopes) {
+        const std::string full = std::string(name) + "/" + scope.name;
+        // GoogleTest keeps the factory for the whole run, which the static
+        // analyser cannot see.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+        testing::RegisterTest(fixture, full.c_str(), nullptr, scope.name, __FILE__, line,
+                              [&scope]() -> Fixture* { return new Case(scope); });
+    }
 }
 
 // What Windows reads of a package before it installs it, and what decides
 // whether it asks for an administrator's consent: the summary's Word Count
 // (bit 8: no elevation) and the ALLUSERS property. Wine shows neither.
-class InstallerPackage : public testing::TestWithParam<Scope> {
+class InstallerPackage : public testing::Test {
+public:
+    explicit InstallerPackage(const Scope& scope) : scope_(scope) {}
+
 protected:
     static std::string read(const std::vector<std::string>& argv)
     {
@@ -166,11 +175,19 @@ protected:
         EXPECT_TRUE(exit.success()) << argv.front() << " " << argv[1] << " " << exit.describe();
         return child.output();
     }
+
+    const Scope& scope_;
 };
 
-TEST_P(InstallerPackage, AsksForAnAdministratorsConsentOnlyForAllUsers)
+class AsksForAnAdministratorsConsentOnlyForAllUsers : public InstallerPackage {
+public:
+    using InstallerPackage::InstallerPackage;
+    void TestBody() override;
+};
+
+void AsksForAnAdministratorsConsentOnlyForAllUsers::TestBody()
 {
-    const Scope& scope = GetParam();
+    const Scope& scope = scope_;
     const std::string msi = installer(scope);
     // msiinfo names the Word Count "Source".
     const std::string summary = read({config::kMsiinfo, "suminfo", msi});
@@ -194,9 +211,10 @@ TEST_P(InstallerPackage, AsksForAnAdministratorsConsentOnlyForAllUsers)
         << msi << ": the ALLUSERS property, which makes an install per machine";
 }
 
-INSTANTIATE_TEST_SUITE_P(, InstallerPackage, testing::ValuesIn(kScopes), scope_name);
+class Installer : public testing::Test {
+public:
+    explicit Installer(const Scope& scope) : scope_(scope) {}
 
-class Installer : public testing::TestWithParam<Scope> {
 protected:
     void SetUp() override
     {
@@ -292,7 +310,7 @@ protected:
             << (logs_ / log).string() << ".log";
     }
 
-    [[nodiscard]] static const Scope& scope() { return GetParam(); }
+    [[nodiscard]] const Scope& scope() const { return scope_; }
 
     [[nodiscard]] Key query(std::string_view name) const
     {
@@ -326,7 +344,8 @@ protected:
                                                   const std::string& value) const
     {
         std::vector<Key> found;
-        for (const auto& subkey : query(parent).subkeys) {
+        const Key listed = query(parent);
+        for (const auto& subkey : listed.subkeys) {
             Key entry = query(subkey);
             if (entry.values[value] == "greeting") found.push_back(entry);
         }
@@ -351,8 +370,8 @@ protected:
     [[nodiscard]] std::vector<std::string> path_folders(const Scope& of) const
     {
         std::vector<std::string> folders;
-        std::istringstream entries(path(of));
-        for (std::string entry; std::getline(entries, entry, ';');) {
+        std::istringstream list(path(of));
+        for (std::string entry; std::getline(list, entry, ';');) {
             if (entry.empty()) continue;
             if (entry.size() > 3 && entry.back() == '\\') entry.pop_back();
             folders.push_back(entry);
@@ -508,6 +527,7 @@ protected:
         EXPECT_NE(values["UninstallString"], "") << "the uninstall entry has no way to remove it";
     }
 
+    const Scope& scope_;
     std::string folder_;  // C:\...
     fs::path prefix_;
     fs::path logs_;
@@ -516,15 +536,30 @@ protected:
 
 // The cases that draw on the virtual display, which run one at a time with
 // the other Wine cases there (tests/CMakeLists.txt); the others beside them.
-class InstallerOnDisplay : public Installer {};
+class InstallerOnDisplay : public Installer {
+public:
+    using Installer::Installer;
+};
 
-TEST_P(Installer, QuietInstallPutsTheProgramOnThePathAndInTheStartMenu)
+class QuietInstallPutsTheProgramOnThePathAndInTheStartMenu : public Installer {
+public:
+    using Installer::Installer;
+    void TestBody() override;
+};
+
+void QuietInstallPutsTheProgramOnThePathAndInTheStartMenu::TestBody()
 {
     quietly("/i", installer(scope()), "install");
     expect_installed(config::kVersion);
 }
 
-TEST_P(InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
+class StartMenuShortcutOpensTheGreetingInAConsoleWindow : public InstallerOnDisplay {
+public:
+    using InstallerOnDisplay::InstallerOnDisplay;
+    void TestBody() override;
+};
+
+void StartMenuShortcutOpensTheGreetingInAConsoleWindow::TestBody()
 {
     quietly("/i", installer(scope()), "install");
     const auto links = shortcuts();
@@ -557,7 +592,13 @@ TEST_P(InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow)
         << "the console window " << window << " is still there after Return";
 }
 
-TEST_P(Installer, NewerVersionReplacesTheInstalledOne)
+class NewerVersionReplacesTheInstalledOne : public Installer {
+public:
+    using Installer::Installer;
+    void TestBody() override;
+};
+
+void NewerVersionReplacesTheInstalledOne::TestBody()
 {
     quietly("/i", installer(scope()), "install");
     quietly("/i", scope().upgrade_installer, "upgrade");
@@ -566,7 +607,13 @@ TEST_P(Installer, NewerVersionReplacesTheInstalledOne)
     expect_installed(config::kUpgradeVersion);
 }
 
-TEST_P(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
+class OlderVersionIsRefusedSayingANewerOneIsInstalled : public InstallerOnDisplay {
+public:
+    using InstallerOnDisplay::InstallerOnDisplay;
+    void TestBody() override;
+};
+
+void OlderVersionIsRefusedSayingANewerOneIsInstalled::TestBody()
 {
     quietly("/i", scope().upgrade_installer, "upgrade");
     // With the basic interface a person sees, which shows why it is refused.
@@ -594,7 +641,13 @@ TEST_P(InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled)
     expect_installed(config::kUpgradeVersion);
 }
 
-TEST_P(Installer, UninstallLeavesNothingBehind)
+class UninstallLeavesNothingBehind : public Installer {
+public:
+    using Installer::Installer;
+    void TestBody() override;
+};
+
+void UninstallLeavesNothingBehind::TestBody()
 {
     // The folder that holds the install folder is made where it is missing
     // (%LOCALAPPDATA%\Programs, in a new profile), and goes with it.
@@ -618,7 +671,20 @@ TEST_P(Installer, UninstallLeavesNothingBehind)
         << "after uninstall, " << scope().shortcut_key << " is still there";
 }
 
-INSTANTIATE_TEST_SUITE_P(, Installer, testing::ValuesIn(kScopes), scope_name);
-INSTANTIATE_TEST_SUITE_P(, InstallerOnDisplay, testing::ValuesIn(kScopes), scope_name);
+const bool kRegistered = [] {
+    register_for_each_scope<InstallerPackage, AsksForAnAdministratorsConsentOnlyForAllUsers>(
+        "InstallerPackage", "AsksForAnAdministratorsConsentOnlyForAllUsers", __LINE__);
+    register_for_each_scope<Installer, QuietInstallPutsTheProgramOnThePathAndInTheStartMenu>(
+        "Installer", "QuietInstallPutsTheProgramOnThePathAndInTheStartMenu", __LINE__);
+    register_for_each_scope<InstallerOnDisplay, StartMenuShortcutOpensTheGreetingInAConsoleWindow>(
+        "InstallerOnDisplay", "StartMenuShortcutOpensTheGreetingInAConsoleWindow", __LINE__);
+    register_for_each_scope<Installer, NewerVersionReplacesTheInstalledOne>(
+        "Installer", "NewerVersionReplacesTheInstalledOne", __LINE__);
+    register_for_each_scope<InstallerOnDisplay, OlderVersionIsRefusedSayingANewerOneIsInstalled>(
+        "InstallerOnDisplay", "OlderVersionIsRefusedSayingANewerOneIsInstalled", __LINE__);
+    register_for_each_scope<Installer, UninstallLeavesNothingBehind>(
+        "Installer", "UninstallLeavesNothingBehind", __LINE__);
+    return true;
+}();
 
 }  // namespace
