@@ -1,8 +1,6 @@
 # Host side of the Windows build: greeting.exe is built through the toolchain
-# file GREETING_WINDOWS_TOOLCHAIN as an external project, and the host's tests
-# start it under the toolchain's emulator, Wine. A toolchain file makes every
-# target of its configuration a Windows one, and the test harness must stay a
-# host program (it needs posix_spawn, and GoogleTest is installed for the host).
+# file GREETING_WINDOWS_TOOLCHAIN as an external project (CrossBuild.cmake),
+# and the host's tests start it under the toolchain's emulator, Wine.
 #
 # Sets, for the caller:
 #   greeting_program        path of the cross-built program
@@ -20,17 +18,9 @@
 #   greeting_user_installer  path of the Windows installer for the current user
 #   greeting_add_installer()  builds another installer, as the tests need
 
-include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
-# The toolchain's CMAKE_CROSSCOMPILING_EMULATOR, read without letting the rest
-# of the toolchain file touch this host configuration: a function's variables
-# end with it.
-function(greeting_toolchain_emulator toolchain out_var)
-  include(${toolchain})
-  set(${out_var} "${CMAKE_CROSSCOMPILING_EMULATOR}" PARENT_SCOPE)
-endfunction()
-
-greeting_toolchain_emulator(${GREETING_WINDOWS_TOOLCHAIN} greeting_emulator)
+greeting_toolchain_settings(${GREETING_WINDOWS_TOOLCHAIN} CMAKE_CROSSCOMPILING_EMULATOR greeting_emulator)
 if(NOT greeting_emulator AND BUILD_TESTING)
   message(FATAL_ERROR
     "Wine was not found: the tests run greeting.exe under it. Install it (Debian: "
@@ -41,20 +31,7 @@ endif()
 set(greeting_cross_dir ${PROJECT_BINARY_DIR}/windows)
 set(greeting_program ${greeting_cross_dir}/greeting.exe)
 
-ExternalProject_Add(greeting_cross
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${greeting_cross_dir}
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${GREETING_WINDOWS_TOOLCHAIN}
-    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
-    -DBUILD_TESTING=OFF
-    -DGREETING_MUTANTS=${BUILD_TESTING}  # the mutants the tests run
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${greeting_program}
-  INSTALL_COMMAND ""
-  USES_TERMINAL_CONFIGURE ON
-  USES_TERMINAL_BUILD ON)
+greeting_cross_build(greeting_cross ${GREETING_WINDOWS_TOOLCHAIN} ${greeting_cross_dir} ${greeting_program})
 
 # Wine keeps its state in a prefix: one inside the build folder, never the
 # user's own, with Wine's diagnostics kept off the program's standard error.
