@@ -3,12 +3,14 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <vector>
+#ifdef GREETING_TEST_UNSHARE
+#include <filesystem>
+#include <system_error>
+#endif
 
 #include "harness/child_process.hpp"
 #include "harness/program.hpp"
