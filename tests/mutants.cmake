@@ -1,5 +1,5 @@
 # The mutants, one plausible fault each, and the case each must make fail.
-#   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC])
+#   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC] [IN_SOURCE])
 # The program is rebuilt for `platform` (linux, static or windows) with `find`
 # in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
 # and linked with the LINK libraries besides (DYNAMIC: dynamically), or for
