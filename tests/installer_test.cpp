@@ -66,7 +66,7 @@ struct Scope {
     bool for_all_users;             // ALLUSERS=1, and Windows asks for an administrator's consent
 };
 
-constexpr std::string_view kMachineUninstallKey =
+constexpr const char* kMachineUninstallKey =
     R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 // Windows would put the per-machine one in C:\ProgramData\Microsoft\Windows\Start Menu\Programs.
 constexpr const char* kUserStartMenu =
@@ -76,13 +76,12 @@ const Scope kScopes[] = {
     {"AllUsers", config::kInstaller, config::kUpgradeInstaller, R"(%ProgramFiles%\greeting)",
      R"(HKLM\System\CurrentControlSet\Control\Session Manager\Environment)",
      R"(HKLM\Software\greeting)", R"(HKLM\Software\Classes\Installer\Products)",
-     kMachineUninstallKey.data(), kUserStartMenu, true},
+     kMachineUninstallKey, kUserStartMenu, true},
     // Wine writes this uninstall entry under HKLM too; Windows, under
     // HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall.
     {"CurrentUser", config::kUserInstaller, config::kUserUpgradeInstaller,
      R"(%LOCALAPPDATA%\Programs\greeting)", R"(HKCU\Environment)", R"(HKCU\Software\greeting)",
-     R"(HKCU\Software\Microsoft\Installer\Products)", kMachineUninstallKey.data(), kUserStartMenu,
-     false},
+     R"(HKCU\Software\Microsoft\Installer\Products)", kMachineUninstallKey, kUserStartMenu, false},
 };
 
 // The scope that is not `scope`: where its install must leave nothing.
