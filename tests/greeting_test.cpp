@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -305,14 +304,7 @@ TEST(TerminalBytes, TheLineThenTheEchoedEnter)
 // A folder of its own under the temporary folder, removed with everything in it.
 class EmptyRoot : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/greeting-root-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "mkdtemp " << pattern;
-        root = pattern;
-    }
+    void SetUp() override { root = harness::make_temp_dir(); }
     void TearDown() override
     {
         std::error_code ignored;

@@ -42,15 +42,6 @@ using Clock = std::chrono::steady_clock;
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-std::string make_temp_dir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/greeting-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-    return pattern;
-}
-
 void write_file(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
@@ -107,6 +98,15 @@ void close_fd(int& fd)
 }
 
 }  // namespace
+
+std::string make_temp_dir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/greeting-test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+    return pattern;
+}
 
 std::string Exit::describe() const
 {

@@ -130,6 +130,10 @@ private:
 // pipes and files the harness opens never land on a standard descriptor.
 void ensure_standard_descriptors();
 
+// A new folder under TMPDIR (or /tmp), for the caller to remove; throws
+// std::system_error where none can be made.
+std::string make_temp_dir();
+
 // The harness's own environment, as a list to give Child::spawn.
 std::vector<std::string> inherited_environment();
 
