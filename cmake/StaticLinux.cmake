@@ -13,6 +13,7 @@
 #   greeting_runtime_copyright  the notice of the C runtime linked into it, for the package
 #   greeting_emulator_command  what starts it here (empty where it runs natively)
 #   greeting_run_command, greeting_test_command (with GREETING_TEST_*)
+#   greeting_test_dependencies  the target the tests start: greeting_static
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
 greeting_toolchain_settings(${GREETING_STATIC_TOOLCHAIN}
@@ -44,6 +45,7 @@ add_custom_target(greeting_static ALL DEPENDS ${greeting_program})
 set(greeting_emulator_command ${greeting_emulator})
 set(greeting_run_command ${greeting_emulator_command} ${greeting_program})
 set(greeting_test_command ${greeting_run_command})
+set(greeting_test_dependencies greeting_static)
 set(GREETING_TEST_LINE_END "\\n")
 set(GREETING_TEST_END_OF_INPUT_KEYS "\\x04")  # Ctrl-D
 if(greeting_emulator)

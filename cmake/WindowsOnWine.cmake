@@ -11,6 +11,7 @@
 #                           GREETING_TEST_LINE_END, GREETING_TEST_END_OF_INPUT_KEYS
 #                           and GREETING_TEST_EMULATED
 #   greeting_test_properties  CTest properties for every case run that way
+#   greeting_test_dependencies  the targets the tests start: greeting.exe and the installers
 #   greeting_test_desktop   ON: the console-window case is built, with the
 #                           GREETING_TEST_* paths of its display and tools
 #   greeting_installer      path of the Windows installer for all users (target
@@ -45,6 +46,7 @@ else()
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 set(greeting_test_command ${greeting_run_command})
+set(greeting_test_dependencies greeting_cross installer installer_upgrade installer_user_upgrade)
 set(GREETING_TEST_LINE_END "\\r\\n")
 set(GREETING_TEST_END_OF_INPUT_KEYS "\\x1a\\r")  # Ctrl-Z, then Enter
 set(GREETING_TEST_EMULATED true)
