@@ -70,15 +70,43 @@ if(NOT result EQUAL 0 OR NOT EXISTS ${msi})
   message(FATAL_ERROR "wixl failed (${result}) on ${SOURCE}; the installer was not built:\n${out}")
 endif()
 
-# The rows a table holds (msiinfo export: names, types and keys, then one row a line).
+# The rows a table holds. msiinfo export prints a line of the column names, one
+# of their types and one of the table's name and keys, then one row a line,
+# tab-separated, with CR LF ends. The header is known by its columns (the
+# table's keys among the names) and a row by holding a field for each, rather
+# than lines being counted off, so that an export of another shape stops the
+# build instead of giving a wrong count. A table that cannot be exported holds
+# none. (Regular expressions rather than lists: a value may hold a semicolon.)
 function(count_rows table out_var)
   execute_process(COMMAND ${MSIINFO} export ${msi} ${table}
-    RESULT_VARIABLE result OUTPUT_VARIABLE rows ERROR_QUIET)
+    RESULT_VARIABLE result OUTPUT_VARIABLE export ERROR_QUIET)
   set(count 0)
   if(result EQUAL 0)
-    string(REGEX MATCHALL "\n" lines "${rows}")
-    list(LENGTH lines count)
-    math(EXPR count "${count} - 3")
+    string(REPLACE "\r\n" "\n" text "${export}")
+    set(known FALSE)
+    if(text MATCHES "^([^\t\n]+(\t[^\t\n]+)*)\n[^\n]*\n${table}\t([^\n]+)\n(.*)$")
+      string(REPLACE "\t" ";" names "${CMAKE_MATCH_1}")
+      string(REPLACE "\t" ";" keys "${CMAKE_MATCH_3}")
+      set(body "${CMAKE_MATCH_4}")
+      set(known TRUE)
+      foreach(key IN LISTS keys)
+        if(NOT key IN_LIST names)
+          set(known FALSE)
+        endif()
+      endforeach()
+      list(LENGTH names columns)
+      math(EXPR more "${columns} - 1")
+      string(REPEAT "\t[^\t\n]*" ${more} more)
+      if(NOT body MATCHES "^([^\t\n]*${more}\n)*$")
+        set(known FALSE)
+      endif()
+    endif()
+    if(NOT known)
+      message(FATAL_ERROR "msiinfo export ${table} did not print a table of the columns it names; "
+        "the installer was not built:\n${export}")
+    endif()
+    string(REGEX MATCHALL "\n" rows "${body}")
+    list(LENGTH rows count)
   endif()
   set(${out_var} ${count} PARENT_SCOPE)
 endfunction()
