@@ -82,8 +82,10 @@ while(greeting_installer_tools)
   endif()
 endwhile()
 set(greeting_installer_dir ${PROJECT_BINARY_DIR}/installer)
-set(greeting_installer ${greeting_installer_dir}/greeting-${PROJECT_VERSION}-win32.msi)
-set(greeting_user_installer ${greeting_installer_dir}/greeting-${PROJECT_VERSION}-win32-user.msi)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsFiles.cmake)
+greeting_windows_files(${PROJECT_VERSION})
+set(greeting_installer ${greeting_installer_dir}/${greeting_msi_name})
+set(greeting_user_installer ${greeting_installer_dir}/${greeting_user_msi_name})
 set(greeting_installer_source ${PROJECT_SOURCE_DIR}/platform/windows/greeting.wxs)
 set(greeting_installer_fixups ${PROJECT_SOURCE_DIR}/platform/windows/installer-fixups.sql)
 set(greeting_installer_user_fixups ${PROJECT_SOURCE_DIR}/platform/windows/installer-user-fixups.sql)
@@ -215,11 +217,10 @@ set_tests_properties(wine_installer_template PROPERTIES
 set(greeting_installer_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK installer)
 math(EXPR upgrade_patch "${PROJECT_VERSION_PATCH} + 1")
 set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${upgrade_patch})
-set(greeting_upgrade_installer
-  ${greeting_installer_dir}/test/greeting-${GREETING_TEST_UPGRADE_VERSION}-win32.msi)
+greeting_windows_files(${GREETING_TEST_UPGRADE_VERSION})
+set(greeting_upgrade_installer ${greeting_installer_dir}/test/${greeting_msi_name})
 greeting_add_installer(installer_upgrade ${greeting_upgrade_installer}
   ${GREETING_TEST_UPGRADE_VERSION} machine ${greeting_installer_fixups} ALL)
-set(greeting_user_upgrade_installer
-  ${greeting_installer_dir}/test/greeting-${GREETING_TEST_UPGRADE_VERSION}-win32-user.msi)
+set(greeting_user_upgrade_installer ${greeting_installer_dir}/test/${greeting_user_msi_name})
 greeting_add_installer(installer_user_upgrade ${greeting_user_upgrade_installer}
   ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} ALL)
