@@ -18,10 +18,12 @@
 # getchar among its imports, with a version resource that Windows can show.
 #
 # -D CHECK=hardening checks instead that PROGRAM is hardened as a distribution
-# ships it: ELF a position-independent executable (ET_DYN, flagged PIE), full
-# RELRO (a RELRO segment, bound now), a stack that is not executable, and
-# fortified libc calls (__printf_chk); PE relocatable for ASLR (DYNAMIC_BASE
-# and its .reloc section) and data not executable (NX_COMPAT).
+# ships it: ELF a position-independent executable (ET_DYN, flagged PIE, as
+# the linker flags a static PIE too), full RELRO (a RELRO segment, bound now),
+# a stack that is not executable, and fortified libc calls (__printf_chk;
+# LINKAGE=static: none, as they are glibc's and musl has no such calls); PE
+# relocatable for ASLR (DYNAMIC_BASE and its .reloc section) and data not
+# executable (NX_COMPAT).
 # -D FORMAT=elf-tree -D TREE=<folder> -D ARCH=<Debian architecture, or GNU processor>
 # -D PROGRAM=<path in TREE> checks that every ELF file under TREE is one of
 # ARCH's, PROGRAM among them (a cross build's packages, unpacked).
@@ -81,7 +83,9 @@ if(CHECK STREQUAL "hardening" AND FORMAT STREQUAL "elf")
     message(SEND_ERROR "full RELRO: not bound now (DT_FLAGS '${flags}', DT_FLAGS_1 '${flags_1}')")
   endif()
   expect_equal("non-executable stack: PT_GNU_STACK" "${stack}" "RW")
-  expect_in("fortified libc calls (_FORTIFY_SOURCE): imports" "${imports}" __printf_chk)
+  if(NOT LINKAGE STREQUAL "static")
+    expect_in("fortified libc calls (_FORTIFY_SOURCE): imports" "${imports}" __printf_chk)
+  endif()
   message(STATUS "${PROGRAM}: ${type}, DT_FLAGS '${flags}', DT_FLAGS_1 '${flags_1}', stack ${stack}")
   return()
 elseif(CHECK STREQUAL "hardening" AND FORMAT STREQUAL "pe")

@@ -1,15 +1,17 @@
 # The mutants, one plausible fault each, and the case each must make fail.
-#   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC] [IN_SOURCE])
+#   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC]
+#                   [FIXED_ADDRESS] [IN_SOURCE])
 # The program is rebuilt for `platform` (linux, static or windows) with `find`
 # in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
-# and linked with the LINK libraries besides (DYNAMIC: dynamically), or for
+# and linked with the LINK libraries besides (DYNAMIC: dynamically;
+# FIXED_ADDRESS: at a fixed address, not as a static PIE), or for
 # `installer` the Windows installer for all users, or for `installer_user` the
 # one for the current user, with `find` replaced in its fix-ups
 # (platform/windows/installer-fixups.sql, installer-user-fixups.sql) or, with
 # IN_SOURCE, in platform/windows/greeting.wxs; the check passes only when
-# `test` (a GoogleTest case, or `footprint`) fails against it with a message
-# matching `failure`. Whoever includes this defines greeting_mutant: the
-# builds make the programs, the tests run them.
+# `test` (a GoogleTest case, `footprint` or `hardening`) fails against it with
+# a message matching `failure`. Whoever includes this defines greeting_mutant:
+# the builds make the programs, the tests run them.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""
@@ -38,6 +40,10 @@ greeting_mutant(dynamic static footprint "" ""
 greeting_mutant(system_file static EmptyRoot.WritesTheGreetingWithNothingElseInTheRoot
   "int main()\n{" "int main()\n{\n    if (fopen(\"/etc/passwd\", \"r\") == nullptr) return 1;"
   "program exited with status 1")
+# And a static program linked at a fixed address, as musl-dev's specs link
+# -static: it runs everywhere just the same, but always at one address.
+greeting_mutant(fixed_address static hardening "" ""
+  "position-independent executable: type: expected 'ET_DYN', found 'ET_EXEC'" FIXED_ADDRESS)
 
 # What the footprint check must catch in greeting.exe: writes that are not
 # printf, and a console title set through the Windows API, which imports
