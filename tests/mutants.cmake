@@ -1,6 +1,7 @@
-# The mutants, one plausible fault each, and the case each must make fail.
+# The mutants, one plausible fault each, and the cases each must make fail.
 #   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC] [IN_SOURCE])
-# The program is rebuilt for `platform` (linux, static or windows) with `find`
+# The program is rebuilt for `platform` (linux, static or windows, or a list
+# of them: "linux;static") with `find`
 # in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
 # and linked with the LINK libraries besides (DYNAMIC: dynamically), or for
 # `installer` the Windows installer for all users, or for `installer_user` the
@@ -8,8 +9,9 @@
 # (platform/windows/installer-fixups.sql, installer-user-fixups.sql) or, with
 # IN_SOURCE, in platform/windows/greeting.wxs; the check passes only when
 # `test` (a GoogleTest case, or `footprint`) fails against it with a message
-# matching `failure`. Whoever includes this defines greeting_mutant: the
-# builds make the programs, the tests run them.
+# matching `failure`. Where `test` is a list of cases, each must fail so, in
+# a check of its own, mutant.NAME.CASE. Whoever includes this defines
+# greeting_mutant: the builds make the programs, the tests run them.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""
