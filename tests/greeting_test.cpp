@@ -23,14 +23,7 @@ using harness::Output;
 using harness::program;
 using harness::Streams;
 
-// The greeting line without its line end: " Greetings,   " then " Tavnido! ".
-constexpr char kGreeting[] = " Greetings,    Tavnido! ";
-static_assert(sizeof kGreeting - 1 == 24, "24 characters before the line feed");
-
-std::string expected_output()
-{
-    return kGreeting + program().line_end;
-}
+using harness::kGreeting;
 
 // Bytes as a C string literal would spell them, so that a stray space, a
 // missing carriage return or a NUL shows in a failure message.
@@ -81,7 +74,7 @@ void expect_clean_run(Child& child, bool output_readable = true)
     const auto exit = child.wait(program().limit);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
     if (output_readable) {
-        EXPECT_TRUE(same_bytes("standard output", child.output(), expected_output()));
+        EXPECT_TRUE(same_bytes("standard output", child.output(), harness::greeting_line()));
     }
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
 }
@@ -238,7 +231,7 @@ void PrintTo(const KeysCase& c, std::ostream* os)
 // the next row. A screen shows no trailing blanks: the file cases pin those.
 bool shows_greeting(const harness::Screen& screen)
 {
-    std::string line = kGreeting;
+    std::string line(kGreeting);
     line.erase(line.find_last_not_of(' ') + 1);
     return screen.text() == line && screen.cursor() == harness::Cursor{2, 1};
 }

@@ -49,14 +49,6 @@ void write_file(const std::string& path, const std::string& bytes)
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string read_file(const std::string& path)
-{
-    const std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // argv/envp arrays for exec, pointing into the strings they were built from.
 std::vector<char*> c_strings(const std::vector<std::string>& strings)
 {
@@ -98,6 +90,14 @@ void close_fd(int& fd)
 }
 
 }  // namespace
+
+std::string read_file(const std::string& path)
+{
+    const std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 std::string make_temp_dir()
 {
@@ -263,6 +263,7 @@ Child::Child(Child&& other) noexcept
       input_fd_(other.input_fd_),
       output_fd_(other.output_fd_),
       terminal_fd_(other.terminal_fd_),
+      terminal_closed_(other.terminal_closed_),
       pipe_output_(std::move(other.pipe_output_)),
       terminal_(std::move(other.terminal_)),
       screen_(std::move(other.screen_))
@@ -314,12 +315,46 @@ bool Child::poll_exit()
     return true;
 }
 
+void Child::pump(milliseconds time)
+{
+    const auto deadline = Clock::now() + time;
+    for (;;) {
+        std::vector<pollfd> open;
+        if (screen_ && !terminal_closed_) open.push_back({terminal_fd_, POLLIN, 0});
+        if (output_fd_ >= 0) open.push_back({output_fd_, POLLIN, 0});
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (open.empty()) {
+            std::this_thread::sleep_until(deadline);
+            return;
+        }
+        const int ready =
+            ::poll(open.data(), open.size(), static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno != EINTR) fail("poll");
+        for (const pollfd& p : open) {
+            if (p.revents == 0) continue;
+            if (p.fd == terminal_fd_) {
+                if (read_terminal(milliseconds(0)) == Read::kEnd) terminal_closed_ = true;
+            } else if (read_some(output_fd_, pipe_output_, milliseconds(0)) == Read::kEnd) {
+                close_fd(output_fd_);
+            }
+        }
+        if (left.count() <= 0) return;
+    }
+}
+
+void Child::drain(milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while ((screen_ && !terminal_closed_) || output_fd_ >= 0) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return;
+        pump(std::min(left, milliseconds(50)));
+    }
+}
+
 bool Child::still_running_after(milliseconds pause)
 {
-    const auto deadline = Clock::now() + pause;
-    // On a terminal, what the child writes meanwhile is shown on the screen.
-    if (screen_) read_terminal_until([] { return false; }, pause);
-    std::this_thread::sleep_until(deadline);
+    pump(pause);
     return !poll_exit();
 }
 
@@ -334,38 +369,45 @@ Exit Child::wait(milliseconds limit)
             exit_ = {Exit::How::kKilledAfterTimeout, 0};
             break;
         }
-        std::this_thread::sleep_for(milliseconds(2));
+        pump(milliseconds(2));
     }
+    // A helper the child started may still hold the pipe or the terminal:
+    // what it writes before it lets go is the child's output too.
+    drain(limit);
     return exit_;
 }
 
-bool Child::read_some(int fd, std::string& into, milliseconds limit)
+Child::Read Child::read_some(int fd, std::string& into, milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (ready < 0) fail("poll");
+        if (ready == 0) return Read::kNothing;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // end of file, or EIO once the terminal's last user has gone
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // End of file, or EIO once the terminal's last user has gone.
+        if (n <= 0) return Read::kEnd;
         into.append(buffer, static_cast<size_t>(n));
-        return true;
+        return Read::kSome;
     }
 }
 
-bool Child::read_terminal(milliseconds limit)
+Child::Read Child::read_terminal(milliseconds limit)
 {
     if (!screen_) throw std::logic_error("child is not on a terminal");
+    if (terminal_closed_) return Read::kEnd;
     const size_t seen = terminal_.size();
-    if (!read_some(terminal_fd_, terminal_, limit)) return false;
+    const Read read = read_some(terminal_fd_, terminal_, limit);
+    if (read == Read::kEnd) terminal_closed_ = true;
+    if (read != Read::kSome) return read;
     const std::string answers = screen_->feed(std::string_view(terminal_).substr(seen));
     if (!answers.empty()) write_all(terminal_fd_, answers);
-    return true;
+    return read;
 }
 
 bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds limit)
@@ -373,7 +415,7 @@ bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds 
     const auto deadline = Clock::now() + limit;
     while (!done()) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !read_terminal(left)) return false;
+        if (left.count() <= 0 || read_terminal(left) != Read::kSome) return false;
     }
     return true;
 }
@@ -397,22 +439,24 @@ const Screen& Child::screen() const
     return *screen_;
 }
 
-std::string Child::output()
+std::string Child::output() const
 {
     if (output_kind_ == Output::kFile) return read_file(dir_ + "/stdout");
-    if (output_fd_ >= 0) {
-        // The child has ended; what it wrote is in the pipe, followed by end of
-        // file unless a helper process still holds the write end.
-        while (read_some(output_fd_, pipe_output_, milliseconds(5000))) {
-        }
-        close_fd(output_fd_);
-    }
     return pipe_output_;
 }
 
-std::string Child::error_output()
+std::string Child::error_output() const
 {
     return read_file(dir_ + "/stderr");
+}
+
+Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
+        const std::vector<std::string>* env)
+{
+    auto child = Child::spawn(argv, {Input::kNull, "", output}, env);
+    Ran ran{child.wait(limit), ""};
+    ran.output = child.output();
+    return ran;
 }
 
 }  // namespace harness

@@ -2,6 +2,7 @@
 #include "program.hpp"
 
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,11 @@ const Program& program()
 void set_command(std::vector<std::string> command)
 {
     mutable_program().command = std::move(command);
+}
+
+std::string greeting_line()
+{
+    return std::string(kGreeting) + program().line_end;
 }
 
 }  // namespace harness
