@@ -282,11 +282,12 @@ TEST(TerminalBytes, TheLineThenTheEchoedEnter)
         << "program ended without input: " << child.wait(program().limit).describe();
 
     child.write_input("\r");  // Enter; the terminal echoes it as CR LF
+    // Read until the program has ended and the terminal has closed: whatever
+    // it wrote after the key is there too.
     const auto exit = child.wait(program().limit);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
-    EXPECT_TRUE(same_bytes("terminal after Enter",
-                           child.read_terminal_until(line + "\r\n", program().limit),
-                           line + "\r\n"));
+    EXPECT_TRUE(same_bytes("terminal after Enter", child.terminal(), line + "\r\n"))
+        << "the screen at the end: " << child.screen().describe();
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
 }
 #endif

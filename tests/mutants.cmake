@@ -22,6 +22,11 @@ greeting_mutant(fully_buffered_output linux
   "(void)signal(SIGPIPE, SIG_IGN); (void)setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);"
   "screen before any key was pressed: expected")
 
+# A program that says more once the key is pressed, which the terminal must show.
+greeting_mutant(line_after_the_key "linux;static" TerminalBytes.TheLineThenTheEchoedEnter
+  "(void)getchar();" "(void)getchar();\n    printf(\" Farewell! \\n\");"
+  "terminal after Enter: expected .* got .*Farewell!.*the screen at the end: row 1")
+
 # What the footprint check must catch on every architecture: a write that
 # is not printf, and a program that needs the C++ runtime. (The messages
 # list calls with semicolons, which a CTest pattern cannot hold: dots here.)

@@ -439,6 +439,12 @@ const Screen& Child::screen() const
     return *screen_;
 }
 
+const std::string& Child::terminal() const
+{
+    if (!screen_) throw std::logic_error("child is not on a terminal");
+    return terminal_;
+}
+
 std::string Child::output() const
 {
     if (output_kind_ == Output::kFile) return read_file(dir_ + "/stdout");

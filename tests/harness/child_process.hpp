@@ -98,6 +98,8 @@ public:
     const Screen& screen_until(const std::function<bool(const Screen&)>& shown, milliseconds limit);
     // The terminal's screen as of the last read.
     [[nodiscard]] const Screen& screen() const;
+    // Every byte read from the terminal so far.
+    [[nodiscard]] const std::string& terminal() const;
 
     // What the child wrote to standard output (file or pipe) and to standard
     // error; call after wait().
