@@ -166,6 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
         InvocationCase{"LargeEnvironment", {}, inherited_plus(many(500, "GREETING_TEST_", 200))}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The child reaches its wait for input and holds there (Child::waits_for_input,
+// with what shows the wait on this platform).
+testing::AssertionResult waits_for_input(Child& child)
+{
+    const auto wait =
+        child.waits_for_input(program().read_syscall, program().pause, program().limit);
+    if (wait.holds) return testing::AssertionSuccess() << wait.seen;
+    return testing::AssertionFailure() << wait.seen;
+}
+
 // 3. Waiting for one character of input.
 
 class Waiting : public testing::Test {
@@ -175,8 +185,9 @@ protected:
 
 TEST_F(Waiting, HoldsUntilOneCharacterArrives)
 {
-    ASSERT_TRUE(child.still_running_after(program().pause))
-        << "program ended without input: " << child.wait(program().limit).describe();
+    // The greeting reaches a file only at the program's end (its output is
+    // fully buffered there): the wait is judged by what the program does.
+    ASSERT_TRUE(waits_for_input(child));
     child.write_input("x");
     expect_clean_run(child);
 }
@@ -200,8 +211,7 @@ class UnwritableOutput : public testing::TestWithParam<StreamCase> {};
 TEST_P(UnwritableOutput, StillWaitsAndEndsWithZero)
 {
     auto child = Child::spawn(program().command, GetParam().streams);
-    ASSERT_TRUE(child.still_running_after(program().pause))
-        << "program ended without input: " << child.wait(program().limit).describe();
+    ASSERT_TRUE(waits_for_input(child));
     child.write_input("\n");
     expect_clean_run(child, /*output_readable=*/false);
 }

@@ -27,6 +27,14 @@ greeting_mutant(line_after_the_key "linux;static" TerminalBytes.TheLineThenTheEc
   "(void)getchar();" "(void)getchar();\n    printf(\" Farewell! \\n\");"
   "terminal after Enter: expected .* got .*Farewell!.*the screen at the end: row 1")
 
+# A program that never waits, ending at once whatever its output: every
+# case that waits for it must see it end without input, on the systems where
+# the kernel shows the wait and under qemu-user.
+greeting_mutant(never_waits "linux;static"
+  "Waiting.HoldsUntilOneCharacterArrives;Output/UnwritableOutput.StillWaitsAndEndsWithZero/Closed;Output/UnwritableOutput.StillWaitsAndEndsWithZero/DeviceFull;Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe"
+  "(void)getchar();" ""
+  "program ended without input")
+
 # What the footprint check must catch on every architecture: a write that
 # is not printf, and a program that needs the C++ runtime. (The messages
 # list calls with semicolons, which a CTest pattern cannot hold: dots here.)

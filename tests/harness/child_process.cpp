@@ -21,6 +21,7 @@
 #include <functional>
 #include <ios>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,25 @@ void close_fd(int& fd)
 {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// The syscall that /proc/`pid`/syscall shows `pid` blocked in, and its first
+// argument; none while it runs, or where the file cannot be read.
+struct Syscall {
+    long number = 0;
+    unsigned long first = 0;
+    std::string line;  // the file's text, for a failure message
+};
+std::optional<Syscall> syscall_in_progress(pid_t pid)
+{
+    // "NUMBER 0xARG1 0xARG2 ... 0xSP 0xPC" while blocked in a syscall;
+    // "running" while it runs, "-1 0xSP 0xPC" while blocked outside one.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    Syscall call;
+    if (!std::getline(in, call.line)) return std::nullopt;
+    std::istringstream fields(call.line);
+    if (!(fields >> call.number >> std::hex >> call.first) || call.number < 0) return std::nullopt;
+    return call;
 }
 
 }  // namespace
@@ -257,6 +277,7 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
 
 Child::Child(Child&& other) noexcept
     : pid_(other.pid_),
+      spawned_(other.spawned_),
       exit_(other.exit_),
       dir_(std::move(other.dir_)),
       output_kind_(other.output_kind_),
@@ -356,6 +377,40 @@ bool Child::still_running_after(milliseconds pause)
 {
     pump(pause);
     return !poll_exit();
+}
+
+Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds pause,
+                            milliseconds limit)
+{
+    const auto ended = [this](const std::string& when) {
+        return Wait{false, "program ended without input" + when + ": " + exit_.describe()};
+    };
+    if (!read_syscall) {
+        // Nothing shows the wait: the pause from the spawn must outlast the
+        // start-up of a program that would not wait.
+        pump(std::chrono::duration_cast<milliseconds>(spawned_ + pause - Clock::now()));
+        if (poll_exit()) return ended("");
+        return {true, "still running " + std::to_string(pause.count()) + " ms after its start"};
+    }
+    const auto deadline = Clock::now() + limit;
+    std::string last = "nothing";
+    for (;;) {
+        if (poll_exit()) return ended("");
+        const auto call = syscall_in_progress(pid_);
+        if (call && call->number == *read_syscall && call->first == 0) break;
+        if (call) last = "\"" + call->line + "\"";
+        if (Clock::now() >= deadline) {
+            return {false, "program was not seen reading its standard input within " +
+                               std::to_string(limit.count()) + " ms: its last syscall in " +
+                               "progress was " + last + " (a read of descriptor 0 is syscall " +
+                               std::to_string(*read_syscall) + ")"};
+        }
+        pump(milliseconds(1));
+    }
+    pump(pause);
+    if (poll_exit()) return ended(" after it was seen reading its standard input");
+    return {true,
+            "reading its standard input, and still " + std::to_string(pause.count()) + " ms later"};
 }
 
 Exit Child::wait(milliseconds limit)
@@ -463,6 +518,38 @@ Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
     Ran ran{child.wait(limit), ""};
     ran.output = child.output();
     return ran;
+}
+
+std::optional<long> read_syscall_shown(milliseconds limit)
+{
+    // A child that does nothing but read its standard input, an empty pipe,
+    // until the pipe's write end closes.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        // In the child: only async-signal-safe calls.
+        dup2(fds[0], 0);
+        ::close(fds[1]);
+        char c = 0;
+        _exit(::read(0, &c, 1) < 0 ? 1 : 0);
+    }
+    ::close(fds[0]);
+    std::optional<long> shown;
+    const auto deadline = Clock::now() + limit;
+    while (!shown && Clock::now() < deadline) {
+        const auto call = syscall_in_progress(pid);
+        // Blocked with descriptor 0 as its first argument: that is the read.
+        if (call && call->first == 0) {
+            shown = call->number;
+        } else {
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    }
+    ::close(fds[1]);
+    waitpid(pid, nullptr, 0);
+    return shown;
 }
 
 }  // namespace harness

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ struct Streams {
     Input input = Input::kNull;
     std::string input_bytes;  // contents of the input file for Input::kFile
     Output output = Output::kFile;
+};
+
+// What a case saw of a child's wait for input (Child::waits_for_input).
+struct Wait {
+    bool holds = false;  // it reached its wait, and still waited a pause later
+    std::string seen;    // what showed it, or what was seen instead
 };
 
 // How a child ended, as far as the harness has seen.
@@ -84,6 +91,12 @@ public:
     // Waits for `pause` (reading what the child writes to a terminal or a
     // pipe meanwhile), then tells whether the child has still not ended.
     bool still_running_after(milliseconds pause);
+    // Whether the child reaches its wait for input and holds there for
+    // `pause`. Where the kernel shows this child's reads (`read_syscall`: the
+    // number /proc/PID/syscall gives a read, as read_syscall_shown() finds
+    // it), the pause starts once the child is seen blocked reading descriptor
+    // 0, which it must be within `limit`; elsewhere it starts at the spawn.
+    Wait waits_for_input(std::optional<long> read_syscall, milliseconds pause, milliseconds limit);
     // Waits up to `limit` for the child to end; past that, kills it. What it
     // writes to a pipe or a terminal is read meanwhile, so that neither fills,
     // and after its end to the last byte: the pipe to end of file, the
@@ -128,6 +141,7 @@ private:
     void drain(milliseconds limit);
 
     pid_t pid_ = -1;
+    std::chrono::steady_clock::time_point spawned_ = std::chrono::steady_clock::now();
     Exit exit_;
     std::string dir_;  // temporary folder holding the stream files
     Output output_kind_ = Output::kFile;
@@ -152,6 +166,12 @@ struct Ran {
 // background might keep a pipe open); `env` as for Child::spawn.
 Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
         const std::vector<std::string>* env = nullptr);
+
+// The number /proc/PID/syscall shows for a read by a process of the
+// harness's own kind, as a child of the harness blocked reading its standard
+// input shows it (under an emulator such as qemu-user, the emulator's own
+// read); none where the harness cannot see a child's syscalls within `limit`.
+std::optional<long> read_syscall_shown(milliseconds limit);
 
 // Fills descriptors 0, 1 and 2 with /dev/null where they are not open, so that
 // pipes and files the harness opens never land on a standard descriptor.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ struct Program {
     bool emulated = false;             // run under an emulator, with no native console
     std::chrono::milliseconds pause;   // long enough for a program that will not wait to end
     std::chrono::milliseconds limit;   // longest a run that should end may take
+    // What /proc/PID/syscall shows for the program's read of its input (see
+    // Child::waits_for_input); none where nothing shows it.
+    std::optional<long> read_syscall;
 };
 
 // The greeting line as the program writes it, with its platform's line end.
