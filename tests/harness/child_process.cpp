@@ -1,4 +1,4 @@
-// Process start-up for the black-box tests: posix_spawn file actions and forkpty.
+// Process start-up and end for the black-box tests: posix_spawn file actions, forkpty, /proc.
 #include "child_process.hpp"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +18,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ios>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -550,6 +553,84 @@ std::optional<long> read_syscall_shown(milliseconds limit)
     ::close(fds[1]);
     waitpid(pid, nullptr, 0);
     return shown;
+}
+
+namespace {
+
+// Every process below the harness that has not ended, from /proc: each
+// process's parent is the fourth field of its stat, after its name in
+// parentheses (which may hold anything), and a zombie's state is Z.
+std::vector<pid_t> descendants()
+{
+    std::map<pid_t, std::vector<pid_t>> children;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = read_file("/proc/" + name + "/stat");
+        const auto after_name = stat.rfind(')');
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(stat.substr(after_name + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && state != 'Z') {
+            children[parent].push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    std::vector<pid_t> below;
+    std::vector<pid_t> next = {getpid()};
+    while (!next.empty()) {
+        const pid_t parent = next.back();
+        next.pop_back();
+        for (const pid_t child : children[parent]) {
+            below.push_back(child);
+            next.push_back(child);
+        }
+    }
+    return below;
+}
+
+}  // namespace
+
+void end_descendants()
+{
+    // Each is stopped first, so that none starts another meanwhile, then
+    // killed. What a killed process leaves comes to the harness, its reaper:
+    // again until nothing is left.
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<pid_t> below = descendants();
+        if (below.empty()) return;
+        for (const pid_t pid : below) kill(pid, SIGSTOP);
+        for (const pid_t pid : below) kill(pid, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+}
+
+void end_descendants_on_interrupt()
+{
+    // Wine's server and services, and any daemon, leave the process that
+    // started them; they come to the harness instead of to init.
+    (void)prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Blocked in every thread and taken by one of their own: ending the
+    // processes is no work for a signal handler.
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    std::thread([interrupts] {
+        int received = 0;
+        while (sigwait(&interrupts, &received) != 0) {
+        }
+        end_descendants();
+        // Then the harness ends as the signal would have ended it.
+        (void)signal(received, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
+        (void)raise(received);
+        _exit(128 + received);
+    }).detach();
 }
 
 }  // namespace harness

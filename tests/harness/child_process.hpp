@@ -1,4 +1,4 @@
-// Starts the program under test as a separate process with chosen standard streams.
+// Starts the program under test as a process of its own with chosen streams; watches and ends it.
 #pragma once
 
 #include <sys/types.h>
@@ -172,6 +172,15 @@ Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
 // input shows it (under an emulator such as qemu-user, the emulator's own
 // read); none where the harness cannot see a child's syscalls within `limit`.
 std::optional<long> read_syscall_shown(milliseconds limit);
+
+// Makes the harness answer for every process it starts, at any depth: it
+// becomes the reaper of what its children leave running (Wine's server and
+// services leave their parents), so that all of them stay below it, where
+// ctest's end of a test that times out reaches them; and SIGINT or SIGTERM
+// ends every one of them before it ends the harness. Call before any thread starts.
+void end_descendants_on_interrupt();
+// Ends every process below the harness, and those they leave.
+void end_descendants();
 
 // Fills descriptors 0, 1 and 2 with /dev/null where they are not open, so that
 // pipes and files the harness opens never land on a standard descriptor.
