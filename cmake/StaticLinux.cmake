@@ -12,13 +12,15 @@
 #   greeting_strip          the strip of its binutils, for the package
 #   greeting_runtime_copyright  the notice of the C runtime linked into it, for the package
 #   greeting_emulator_command  what starts it here (empty where it runs natively)
-#   greeting_run_command, greeting_test_command (with GREETING_TEST_*)
+#   greeting_run_command, greeting_test_command (with GREETING_TEST_*, the read
+#                           syscall's number among them)
 #   greeting_test_dependencies  the target the tests start: greeting_static
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
 greeting_toolchain_settings(${GREETING_STATIC_TOOLCHAIN}
   CMAKE_CROSSCOMPILING_EMULATOR greeting_emulator greeting_emulator_needed greeting_emulator_needed
   greeting_qemu greeting_qemu GREETING_PLATFORM_NAME greeting_platform_name CMAKE_STRIP greeting_strip
+  CMAKE_CXX_COMPILER greeting_static_compiler
   GREETING_RUNTIME_COPYRIGHT greeting_runtime_copyright)
 if(greeting_emulator_needed AND NOT greeting_emulator AND BUILD_TESTING)
   message(FATAL_ERROR
@@ -50,6 +52,19 @@ set(GREETING_TEST_LINE_END "\\n")
 set(GREETING_TEST_END_OF_INPUT_KEYS "\\x04")  # Ctrl-D
 if(greeting_emulator)
   set(GREETING_TEST_EMULATED true)
+  # The emulator, a program of this machine, makes the program's reads its own.
+  set(GREETING_TEST_READ_SYSCALL kHarnessOwn)
 else()
   set(GREETING_TEST_EMULATED false)
+  # The kernel shows a program run natively with its own kind's numbers, a
+  # 32-bit one's on a 64-bit kernel too: read's, as the target's headers name it.
+  set(syscall_source ${CMAKE_CURRENT_BINARY_DIR}/read_syscall.c)
+  file(WRITE ${syscall_source} "#include <sys/syscall.h>\nSYS_read\n")
+  execute_process(COMMAND ${greeting_static_compiler} -E -P ${syscall_source}
+    OUTPUT_VARIABLE preprocessed RESULT_VARIABLE rc ERROR_VARIABLE errors)
+  string(REGEX MATCH "[0-9]+[ \t\n]*$" GREETING_TEST_READ_SYSCALL "${preprocessed}")
+  string(STRIP "${GREETING_TEST_READ_SYSCALL}" GREETING_TEST_READ_SYSCALL)
+  if(NOT rc EQUAL 0 OR GREETING_TEST_READ_SYSCALL STREQUAL "")
+    message(FATAL_ERROR "${greeting_static_compiler} names no SYS_read in <sys/syscall.h>: ${errors}")
+  endif()
 endif()

@@ -8,8 +8,8 @@
 #                           its own prefix; the program's path follows
 #   greeting_run_command    that command with the program
 #   greeting_test_command   the same, for the test harness, with the platform's
-#                           GREETING_TEST_LINE_END, GREETING_TEST_END_OF_INPUT_KEYS
-#                           and GREETING_TEST_EMULATED
+#                           GREETING_TEST_LINE_END, GREETING_TEST_END_OF_INPUT_KEYS,
+#                           GREETING_TEST_EMULATED and GREETING_TEST_READ_SYSCALL
 #   greeting_test_properties  CTest properties for every case run that way
 #   greeting_test_dependencies  the targets the tests start: greeting.exe and the installers
 #   greeting_test_desktop   ON: the console-window case is built, with the
@@ -50,6 +50,9 @@ set(greeting_test_dependencies greeting_cross installer installer_upgrade instal
 set(GREETING_TEST_LINE_END "\\r\\n")
 set(GREETING_TEST_END_OF_INPUT_KEYS "\\x1a\\r")  # Ctrl-Z, then Enter
 set(GREETING_TEST_EMULATED true)
+# Wine reads the program's input through descriptors its server hands it, not
+# descriptor 0: no syscall shows the wait.
+set(GREETING_TEST_READ_SYSCALL kNotShown)
 # Wine copes badly with programs started in parallel: one case at a time.
 set(greeting_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
 

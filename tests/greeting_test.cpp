@@ -23,14 +23,7 @@ using harness::Output;
 using harness::program;
 using harness::Streams;
 
-// The greeting line without its line end: " Greetings,   " then " Tavnido! ".
-constexpr char kGreeting[] = " Greetings,    Tavnido! ";
-static_assert(sizeof kGreeting - 1 == 24, "24 characters before the line feed");
-
-std::string expected_output()
-{
-    return kGreeting + program().line_end;
-}
+using harness::kGreeting;
 
 // Bytes as a C string literal would spell them, so that a stray space, a
 // missing carriage return or a NUL shows in a failure message.
@@ -81,7 +74,7 @@ void expect_clean_run(Child& child, bool output_readable = true)
     const auto exit = child.wait(program().limit);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
     if (output_readable) {
-        EXPECT_TRUE(same_bytes("standard output", child.output(), expected_output()));
+        EXPECT_TRUE(same_bytes("standard output", child.output(), harness::greeting_line()));
     }
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
 }
@@ -173,6 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
         InvocationCase{"LargeEnvironment", {}, inherited_plus(many(500, "GREETING_TEST_", 200))}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The child reaches its wait for input and holds there (Child::waits_for_input,
+// with what shows the wait on this platform).
+testing::AssertionResult waits_for_input(Child& child)
+{
+    const auto wait =
+        child.waits_for_input(program().read_syscall, program().pause, program().limit);
+    if (wait.holds) return testing::AssertionSuccess() << wait.seen;
+    return testing::AssertionFailure() << wait.seen;
+}
+
 // 3. Waiting for one character of input.
 
 class Waiting : public testing::Test {
@@ -182,8 +185,9 @@ protected:
 
 TEST_F(Waiting, HoldsUntilOneCharacterArrives)
 {
-    ASSERT_TRUE(child.still_running_after(program().pause))
-        << "program ended without input: " << child.wait(program().limit).describe();
+    // The greeting reaches a file only at the program's end (its output is
+    // fully buffered there): the wait is judged by what the program does.
+    ASSERT_TRUE(waits_for_input(child));
     child.write_input("x");
     expect_clean_run(child);
 }
@@ -207,8 +211,7 @@ class UnwritableOutput : public testing::TestWithParam<StreamCase> {};
 TEST_P(UnwritableOutput, StillWaitsAndEndsWithZero)
 {
     auto child = Child::spawn(program().command, GetParam().streams);
-    ASSERT_TRUE(child.still_running_after(program().pause))
-        << "program ended without input: " << child.wait(program().limit).describe();
+    ASSERT_TRUE(waits_for_input(child));
     child.write_input("\n");
     expect_clean_run(child, /*output_readable=*/false);
 }
@@ -238,7 +241,7 @@ void PrintTo(const KeysCase& c, std::ostream* os)
 // the next row. A screen shows no trailing blanks: the file cases pin those.
 bool shows_greeting(const harness::Screen& screen)
 {
-    std::string line = kGreeting;
+    std::string line(kGreeting);
     line.erase(line.find_last_not_of(' ') + 1);
     return screen.text() == line && screen.cursor() == harness::Cursor{2, 1};
 }
@@ -289,11 +292,12 @@ TEST(TerminalBytes, TheLineThenTheEchoedEnter)
         << "program ended without input: " << child.wait(program().limit).describe();
 
     child.write_input("\r");  // Enter; the terminal echoes it as CR LF
+    // Read until the program has ended and the terminal has closed: whatever
+    // it wrote after the key is there too.
     const auto exit = child.wait(program().limit);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
-    EXPECT_TRUE(same_bytes("terminal after Enter",
-                           child.read_terminal_until(line + "\r\n", program().limit),
-                           line + "\r\n"));
+    EXPECT_TRUE(same_bytes("terminal after Enter", child.terminal(), line + "\r\n"))
+        << "the screen at the end: " << child.screen().describe();
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
 }
 #endif

@@ -25,8 +25,6 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <ios>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -104,12 +102,6 @@ std::string installer(const Scope& scope)
     return scope.installer;
 }
 
-std::string read_file(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A Unix path as Wine's drive Z: names it.
 std::string windows_path(const fs::path& file)
 {
@@ -169,10 +161,10 @@ public:
 protected:
     static std::string read(const std::vector<std::string>& argv)
     {
-        auto child = Child::spawn(argv, {Input::kNull, "", Output::kFile});
-        const auto exit = child.wait(program().limit);
-        EXPECT_TRUE(exit.success()) << argv.front() << " " << argv[1] << " " << exit.describe();
-        return child.output();
+        const auto ran = harness::run(argv, Output::kFile, program().limit);
+        EXPECT_TRUE(ran.exit.success())
+            << argv.front() << " " << argv[1] << " " << ran.exit.describe();
+        return ran.output;
     }
 
     const Scope& scope_;
@@ -270,16 +262,13 @@ protected:
 
     // Runs a command in this prefix to its end. Its output goes to a file:
     // a service Wine starts in the background could hold a pipe open.
-    [[nodiscard]] desktop::Ran run(const std::vector<std::string>& argv) const
+    [[nodiscard]] harness::Ran run(const std::vector<std::string>& argv) const
     {
         const auto env = environment();
-        auto child = Child::spawn(argv, {Input::kNull, "", Output::kFile}, &env);
-        desktop::Ran ran{child.wait(program().limit), ""};
-        ran.output = child.output();
-        return ran;
+        return harness::run(argv, Output::kFile, program().limit, &env);
     }
 
-    [[nodiscard]] desktop::Ran wine(std::vector<std::string> args) const
+    [[nodiscard]] harness::Ran wine(std::vector<std::string> args) const
     {
         args.insert(args.begin(), config::kWine);
         return run(args);
@@ -461,7 +450,7 @@ protected:
         for (const char* built : {config::kProgram, config::kReadme, config::kLicence}) {
             const fs::path installed = folder() / fs::path(built).filename();
             if (fs::exists(installed)) {
-                EXPECT_TRUE(read_file(installed) == read_file(built))
+                EXPECT_TRUE(harness::read_file(installed.string()) == harness::read_file(built))
                     << installed.string() << " is not the build's " << built;
             }
         }
@@ -490,8 +479,7 @@ protected:
         }
         command.insert(command.end(), {"cd", "/d", "C:\\", "&&", "greeting"});
         const auto ran = wine(command);
-        EXPECT_EQ(ran.output, " Greetings,    Tavnido! \r\n")
-            << "`greeting` in a Command Prompt at C:\\";
+        EXPECT_EQ(ran.output, harness::greeting_line()) << "`greeting` in a Command Prompt at C:\\";
         EXPECT_TRUE(ran.exit.success())
             << "`greeting` in a Command Prompt at C:\\: " << ran.exit.describe();
 

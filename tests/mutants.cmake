@@ -1,7 +1,8 @@
-# The mutants, one plausible fault each, and the case each must make fail.
+# The mutants, one plausible fault each, and the cases each must make fail.
 #   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC]
 #                   [FIXED_ADDRESS] [IN_SOURCE])
-# The program is rebuilt for `platform` (linux, static or windows) with `find`
+# The program is rebuilt for `platform` (linux, static or windows, or a list
+# of them: "linux;static") with `find`
 # in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
 # and linked with the LINK libraries besides (DYNAMIC: dynamically;
 # FIXED_ADDRESS: at a fixed address, not as a static PIE), or for
@@ -10,8 +11,9 @@
 # (platform/windows/installer-fixups.sql, installer-user-fixups.sql) or, with
 # IN_SOURCE, in platform/windows/greeting.wxs; the check passes only when
 # `test` (a GoogleTest case, `footprint` or `hardening`) fails against it with
-# a message matching `failure`. Whoever includes this defines greeting_mutant:
-# the builds make the programs, the tests run them.
+# a message matching `failure`. Where `test` is a list of cases, each must fail
+# so, in a check of its own, mutant.NAME.CASE. Whoever includes this defines
+# greeting_mutant: the builds make the programs, the tests run them.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""
@@ -21,6 +23,19 @@ greeting_mutant(fully_buffered_output linux
   "(void)signal(SIGPIPE, SIG_IGN);"
   "(void)signal(SIGPIPE, SIG_IGN); (void)setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);"
   "screen before any key was pressed: expected")
+
+# A program that says more once the key is pressed, which the terminal must show.
+greeting_mutant(line_after_the_key "linux;static" TerminalBytes.TheLineThenTheEchoedEnter
+  "(void)getchar();" "(void)getchar();\n    printf(\" Farewell! \\n\");"
+  "terminal after Enter: expected .* got .*Farewell!.*the screen at the end: row 1")
+
+# A program that never waits, ending at once whatever its output: every
+# case that waits for it must see it end without input, on the systems where
+# the kernel shows the wait and under qemu-user.
+greeting_mutant(never_waits "linux;static"
+  "Waiting.HoldsUntilOneCharacterArrives;Output/UnwritableOutput.StillWaitsAndEndsWithZero/Closed;Output/UnwritableOutput.StillWaitsAndEndsWithZero/DeviceFull;Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe"
+  "(void)getchar();" ""
+  "program ended without input")
 
 # What the footprint check must catch on every architecture: a write that
 # is not printf, and a program that needs the C++ runtime. (The messages

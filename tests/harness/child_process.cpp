@@ -1,4 +1,4 @@
-// Process start-up for the black-box tests: posix_spawn file actions and forkpty.
+// Process start-up and end for the black-box tests: posix_spawn file actions, forkpty, /proc.
 #include "child_process.hpp"
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +18,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ios>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -47,14 +51,6 @@ void write_file(const std::string& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path)
-{
-    const std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // argv/envp arrays for exec, pointing into the strings they were built from.
@@ -97,7 +93,34 @@ void close_fd(int& fd)
     fd = -1;
 }
 
+// The syscall that /proc/`pid`/syscall shows `pid` blocked in, and its first
+// argument; none while it runs, or where the file cannot be read.
+struct Syscall {
+    long number = 0;
+    unsigned long first = 0;
+    std::string line;  // the file's text, for a failure message
+};
+std::optional<Syscall> syscall_in_progress(pid_t pid)
+{
+    // "NUMBER 0xARG1 0xARG2 ... 0xSP 0xPC" while blocked in a syscall;
+    // "running" while it runs, "-1 0xSP 0xPC" while blocked outside one.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    Syscall call;
+    if (!std::getline(in, call.line)) return std::nullopt;
+    std::istringstream fields(call.line);
+    if (!(fields >> call.number >> std::hex >> call.first) || call.number < 0) return std::nullopt;
+    return call;
+}
+
 }  // namespace
+
+std::string read_file(const std::string& path)
+{
+    const std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 std::string make_temp_dir()
 {
@@ -257,12 +280,14 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
 
 Child::Child(Child&& other) noexcept
     : pid_(other.pid_),
+      spawned_(other.spawned_),
       exit_(other.exit_),
       dir_(std::move(other.dir_)),
       output_kind_(other.output_kind_),
       input_fd_(other.input_fd_),
       output_fd_(other.output_fd_),
       terminal_fd_(other.terminal_fd_),
+      terminal_closed_(other.terminal_closed_),
       pipe_output_(std::move(other.pipe_output_)),
       terminal_(std::move(other.terminal_)),
       screen_(std::move(other.screen_))
@@ -314,13 +339,81 @@ bool Child::poll_exit()
     return true;
 }
 
+void Child::pump(milliseconds time)
+{
+    const auto deadline = Clock::now() + time;
+    for (;;) {
+        std::vector<pollfd> open;
+        if (screen_ && !terminal_closed_) open.push_back({terminal_fd_, POLLIN, 0});
+        if (output_fd_ >= 0) open.push_back({output_fd_, POLLIN, 0});
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (open.empty()) {
+            std::this_thread::sleep_until(deadline);
+            return;
+        }
+        const int ready =
+            ::poll(open.data(), open.size(), static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready < 0 && errno != EINTR) fail("poll");
+        for (const pollfd& p : open) {
+            if (p.revents == 0) continue;
+            if (p.fd == terminal_fd_) {
+                if (read_terminal(milliseconds(0)) == Read::kEnd) terminal_closed_ = true;
+            } else if (read_some(output_fd_, pipe_output_, milliseconds(0)) == Read::kEnd) {
+                close_fd(output_fd_);
+            }
+        }
+        if (left.count() <= 0) return;
+    }
+}
+
+void Child::drain(milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while ((screen_ && !terminal_closed_) || output_fd_ >= 0) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return;
+        pump(std::min(left, milliseconds(50)));
+    }
+}
+
 bool Child::still_running_after(milliseconds pause)
 {
-    const auto deadline = Clock::now() + pause;
-    // On a terminal, what the child writes meanwhile is shown on the screen.
-    if (screen_) read_terminal_until([] { return false; }, pause);
-    std::this_thread::sleep_until(deadline);
+    pump(pause);
     return !poll_exit();
+}
+
+Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds pause,
+                            milliseconds limit)
+{
+    const auto ended = [this](const std::string& when) {
+        return Wait{false, "program ended without input" + when + ": " + exit_.describe()};
+    };
+    if (!read_syscall) {
+        // Nothing shows the wait: the pause from the spawn must outlast the
+        // start-up of a program that would not wait.
+        pump(std::chrono::duration_cast<milliseconds>(spawned_ + pause - Clock::now()));
+        if (poll_exit()) return ended("");
+        return {true, "still running " + std::to_string(pause.count()) + " ms after its start"};
+    }
+    const auto deadline = Clock::now() + limit;
+    std::string last = "nothing";
+    for (;;) {
+        if (poll_exit()) return ended("");
+        const auto call = syscall_in_progress(pid_);
+        if (call && call->number == *read_syscall && call->first == 0) break;
+        if (call) last = "\"" + call->line + "\"";
+        if (Clock::now() >= deadline) {
+            return {false, "program was not seen reading its standard input within " +
+                               std::to_string(limit.count()) + " ms: its last syscall in " +
+                               "progress was " + last + " (a read of descriptor 0 is syscall " +
+                               std::to_string(*read_syscall) + ")"};
+        }
+        pump(milliseconds(1));
+    }
+    pump(pause);
+    if (poll_exit()) return ended(" after it was seen reading its standard input");
+    return {true,
+            "reading its standard input, and still " + std::to_string(pause.count()) + " ms later"};
 }
 
 Exit Child::wait(milliseconds limit)
@@ -334,38 +427,45 @@ Exit Child::wait(milliseconds limit)
             exit_ = {Exit::How::kKilledAfterTimeout, 0};
             break;
         }
-        std::this_thread::sleep_for(milliseconds(2));
+        pump(milliseconds(2));
     }
+    // A helper the child started may still hold the pipe or the terminal:
+    // what it writes before it lets go is the child's output too.
+    drain(limit);
     return exit_;
 }
 
-bool Child::read_some(int fd, std::string& into, milliseconds limit)
+Child::Read Child::read_some(int fd, std::string& into, milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     char buffer[4096];
     for (;;) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
         pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<long>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (ready < 0) fail("poll");
+        if (ready == 0) return Read::kNothing;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // end of file, or EIO once the terminal's last user has gone
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // End of file, or EIO once the terminal's last user has gone.
+        if (n <= 0) return Read::kEnd;
         into.append(buffer, static_cast<size_t>(n));
-        return true;
+        return Read::kSome;
     }
 }
 
-bool Child::read_terminal(milliseconds limit)
+Child::Read Child::read_terminal(milliseconds limit)
 {
     if (!screen_) throw std::logic_error("child is not on a terminal");
+    if (terminal_closed_) return Read::kEnd;
     const size_t seen = terminal_.size();
-    if (!read_some(terminal_fd_, terminal_, limit)) return false;
+    const Read read = read_some(terminal_fd_, terminal_, limit);
+    if (read == Read::kEnd) terminal_closed_ = true;
+    if (read != Read::kSome) return read;
     const std::string answers = screen_->feed(std::string_view(terminal_).substr(seen));
     if (!answers.empty()) write_all(terminal_fd_, answers);
-    return true;
+    return read;
 }
 
 bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds limit)
@@ -373,7 +473,7 @@ bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds 
     const auto deadline = Clock::now() + limit;
     while (!done()) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !read_terminal(left)) return false;
+        if (left.count() <= 0 || read_terminal(left) != Read::kSome) return false;
     }
     return true;
 }
@@ -397,22 +497,140 @@ const Screen& Child::screen() const
     return *screen_;
 }
 
-std::string Child::output()
+const std::string& Child::terminal() const
+{
+    if (!screen_) throw std::logic_error("child is not on a terminal");
+    return terminal_;
+}
+
+std::string Child::output() const
 {
     if (output_kind_ == Output::kFile) return read_file(dir_ + "/stdout");
-    if (output_fd_ >= 0) {
-        // The child has ended; what it wrote is in the pipe, followed by end of
-        // file unless a helper process still holds the write end.
-        while (read_some(output_fd_, pipe_output_, milliseconds(5000))) {
-        }
-        close_fd(output_fd_);
-    }
     return pipe_output_;
 }
 
-std::string Child::error_output()
+std::string Child::error_output() const
 {
     return read_file(dir_ + "/stderr");
+}
+
+Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
+        const std::vector<std::string>* env)
+{
+    auto child = Child::spawn(argv, {Input::kNull, "", output}, env);
+    Ran ran{child.wait(limit), ""};
+    ran.output = child.output();
+    return ran;
+}
+
+std::optional<long> read_syscall_shown(milliseconds limit)
+{
+    // A child that does nothing but read its standard input, an empty pipe,
+    // until the pipe's write end closes.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        // In the child: only async-signal-safe calls.
+        dup2(fds[0], 0);
+        ::close(fds[1]);
+        char c = 0;
+        _exit(::read(0, &c, 1) < 0 ? 1 : 0);
+    }
+    ::close(fds[0]);
+    std::optional<long> shown;
+    const auto deadline = Clock::now() + limit;
+    while (!shown && Clock::now() < deadline) {
+        const auto call = syscall_in_progress(pid);
+        // Blocked with descriptor 0 as its first argument: that is the read.
+        if (call && call->first == 0) {
+            shown = call->number;
+        } else {
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+    }
+    ::close(fds[1]);
+    waitpid(pid, nullptr, 0);
+    return shown;
+}
+
+namespace {
+
+// Every process below the harness that has not ended, from /proc: each
+// process's parent is the fourth field of its stat, after its name in
+// parentheses (which may hold anything), and a zombie's state is Z.
+std::vector<pid_t> descendants()
+{
+    std::map<pid_t, std::vector<pid_t>> children;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = read_file("/proc/" + name + "/stat");
+        const auto after_name = stat.rfind(')');
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(stat.substr(after_name + 1));
+        char state = 0;
+        pid_t parent = 0;
+        if (fields >> state >> parent && state != 'Z') {
+            children[parent].push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    std::vector<pid_t> below;
+    std::vector<pid_t> next = {getpid()};
+    while (!next.empty()) {
+        const pid_t parent = next.back();
+        next.pop_back();
+        for (const pid_t child : children[parent]) {
+            below.push_back(child);
+            next.push_back(child);
+        }
+    }
+    return below;
+}
+
+}  // namespace
+
+void end_descendants()
+{
+    // Each is stopped first, so that none starts another meanwhile, then
+    // killed. What a killed process leaves comes to the harness, its reaper:
+    // again until nothing is left.
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<pid_t> below = descendants();
+        if (below.empty()) return;
+        for (const pid_t pid : below) kill(pid, SIGSTOP);
+        for (const pid_t pid : below) kill(pid, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+}
+
+void end_descendants_on_interrupt()
+{
+    // Wine's server and services, and any daemon, leave the process that
+    // started them; they come to the harness instead of to init.
+    (void)prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Blocked in every thread and taken by one of their own: ending the
+    // processes is no work for a signal handler.
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    std::thread([interrupts] {
+        int received = 0;
+        while (sigwait(&interrupts, &received) != 0) {
+        }
+        end_descendants();
+        // Then the harness ends as the signal would have ended it.
+        (void)signal(received, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
+        (void)raise(received);
+        _exit(128 + received);
+    }).detach();
 }
 
 }  // namespace harness

@@ -1,4 +1,4 @@
-// Starts the program under test as a separate process with chosen standard streams.
+// Starts the program under test as a process of its own with chosen streams; watches and ends it.
 #pragma once
 
 #include <sys/types.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ struct Streams {
     Input input = Input::kNull;
     std::string input_bytes;  // contents of the input file for Input::kFile
     Output output = Output::kFile;
+};
+
+// What a case saw of a child's wait for input (Child::waits_for_input).
+struct Wait {
+    bool holds = false;  // it reached its wait, and still waited a pause later
+    std::string seen;    // what showed it, or what was seen instead
 };
 
 // How a child ended, as far as the harness has seen.
@@ -81,10 +88,19 @@ public:
     // Closes the input pipe: end of input for the child.
     void close_input();
 
-    // Waits for `pause` (on a terminal, showing what the child writes
-    // meanwhile), then tells whether the child has still not ended.
+    // Waits for `pause` (reading what the child writes to a terminal or a
+    // pipe meanwhile), then tells whether the child has still not ended.
     bool still_running_after(milliseconds pause);
-    // Waits up to `limit` for the child to end; past that, kills it.
+    // Whether the child reaches its wait for input and holds there for
+    // `pause`. Where the kernel shows this child's reads (`read_syscall`: the
+    // number /proc/PID/syscall gives a read, as read_syscall_shown() finds
+    // it), the pause starts once the child is seen blocked reading descriptor
+    // 0, which it must be within `limit`; elsewhere it starts at the spawn.
+    Wait waits_for_input(std::optional<long> read_syscall, milliseconds pause, milliseconds limit);
+    // Waits up to `limit` for the child to end; past that, kills it. What it
+    // writes to a pipe or a terminal is read meanwhile, so that neither fills,
+    // and after its end to the last byte: the pipe to end of file, the
+    // terminal until it closes (the child's last user of it has gone).
     Exit wait(milliseconds limit);
 
     // Reads what the terminal shows until it holds `wanted` or `limit` passes;
@@ -95,36 +111,76 @@ public:
     const Screen& screen_until(const std::function<bool(const Screen&)>& shown, milliseconds limit);
     // The terminal's screen as of the last read.
     [[nodiscard]] const Screen& screen() const;
+    // Every byte read from the terminal so far.
+    [[nodiscard]] const std::string& terminal() const;
 
     // What the child wrote to standard output (file or pipe) and to standard
     // error; call after wait().
-    std::string output();
-    std::string error_output();
+    [[nodiscard]] std::string output() const;
+    [[nodiscard]] std::string error_output() const;
 
 private:
+    // What one read of a descriptor brought.
+    enum class Read : std::uint8_t { kSome, kNothing, kEnd };
+
     Child() = default;
     bool poll_exit();
-    // Appends what one read of `fd` brings within `limit`; false at end of
-    // file or when nothing came in time.
-    static bool read_some(int fd, std::string& into, milliseconds limit);
+    // Appends what one read of `fd` brings within `limit`: kEnd at end of
+    // file (on a terminal, EIO once its last user has gone).
+    static Read read_some(int fd, std::string& into, milliseconds limit);
     // One read of the terminal within `limit`, shown on the screen; the
     // screen's answers to queries go back to the program.
-    bool read_terminal(milliseconds limit);
+    Read read_terminal(milliseconds limit);
     // Reads the terminal until `done` holds, `limit` passes or the terminal
     // closes; false unless `done` held.
     bool read_terminal_until(const std::function<bool()>& done, milliseconds limit);
+    // For `time`, reads whatever the terminal or the output pipe brings.
+    void pump(milliseconds time);
+    // After the child's end: reads the terminal until it closes and the pipe
+    // to end of file, for at most `limit`.
+    void drain(milliseconds limit);
 
     pid_t pid_ = -1;
+    std::chrono::steady_clock::time_point spawned_ = std::chrono::steady_clock::now();
     Exit exit_;
     std::string dir_;  // temporary folder holding the stream files
     Output output_kind_ = Output::kFile;
-    int input_fd_ = -1;     // write end of the input pipe, or the terminal
-    int output_fd_ = -1;    // read end of the output pipe
-    int terminal_fd_ = -1;  // pseudo-terminal master
+    int input_fd_ = -1;             // write end of the input pipe, or the terminal
+    int output_fd_ = -1;            // read end of the output pipe, until its end of file
+    int terminal_fd_ = -1;          // pseudo-terminal master
+    bool terminal_closed_ = false;  // its last user has gone: nothing more can come
     std::string pipe_output_;
     std::string terminal_;            // every byte read from the terminal
     std::unique_ptr<Screen> screen_;  // those bytes, as a terminal shows them
 };
+
+// What a command run to its end did: how it ended, and what it wrote to
+// standard output.
+struct Ran {
+    Exit exit;
+    std::string output;
+};
+
+// Runs `argv` to its end, within `limit`, with no input and its output to
+// `output` (a file or a pipe; a file where a helper it starts in the
+// background might keep a pipe open); `env` as for Child::spawn.
+Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
+        const std::vector<std::string>* env = nullptr);
+
+// The number /proc/PID/syscall shows for a read by a process of the
+// harness's own kind, as a child of the harness blocked reading its standard
+// input shows it (under an emulator such as qemu-user, the emulator's own
+// read); none where the harness cannot see a child's syscalls within `limit`.
+std::optional<long> read_syscall_shown(milliseconds limit);
+
+// Makes the harness answer for every process it starts, at any depth: it
+// becomes the reaper of what its children leave running (Wine's server and
+// services leave their parents), so that all of them stay below it, where
+// ctest's end of a test that times out reaches them; and SIGINT or SIGTERM
+// ends every one of them before it ends the harness. Call before any thread starts.
+void end_descendants_on_interrupt();
+// Ends every process below the harness, and those they leave.
+void end_descendants();
 
 // Fills descriptors 0, 1 and 2 with /dev/null where they are not open, so that
 // pipes and files the harness opens never land on a standard descriptor.
@@ -133,6 +189,9 @@ void ensure_standard_descriptors();
 // A new folder under TMPDIR (or /tmp), for the caller to remove; throws
 // std::system_error where none can be made.
 std::string make_temp_dir();
+
+// The bytes of a file; "" where it cannot be read.
+std::string read_file(const std::string& path);
 
 // The harness's own environment, as a list to give Child::spawn.
 std::vector<std::string> inherited_environment();

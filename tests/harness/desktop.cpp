@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -48,10 +49,7 @@ std::vector<std::string> environment()
 
 Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
-    auto child = Child::spawn(argv, {Input::kNull, "", Output::kPipe}, &env);
-    Ran ran{child.wait(program().limit), ""};
-    ran.output = child.output();
-    return ran;
+    return harness::run(argv, Output::kPipe, program().limit, &env);
 }
 
 namespace {
@@ -217,6 +215,11 @@ std::filesystem::path screenshot_file(std::string_view name)
     return file.replace_extension(".png");
 }
 
+std::filesystem::path ocr_file(const std::filesystem::path& screenshot)
+{
+    return std::filesystem::path(screenshot).replace_extension(".ocr.png");
+}
+
 const std::vector<std::string> kConsolePreparation = {
     "-gravity", "NorthWest", "-crop", "50%x50%+0+0", "+repage", "-colorspace", "Gray",
     "-negate",  "-resize",   "500%",  "-blur",       "0x2",     "-threshold",  "60%"};
@@ -231,8 +234,7 @@ std::optional<std::string> read_once(const std::string& window,
 {
     // Neither file may be one left by an earlier run.
     const std::string shot_file = screenshot.string();
-    const std::string prepared =
-        std::filesystem::path(screenshot).replace_extension(".ocr.png").string();
+    const std::string prepared = ocr_file(screenshot).string();
     std::filesystem::create_directories(screenshot.parent_path());
     std::filesystem::remove(shot_file);
     std::filesystem::remove(prepared);
@@ -297,15 +299,16 @@ std::string read_window_until(const std::string& window, const std::filesystem::
 void expect_shows_greeting(const std::string& window, const std::filesystem::path& screenshot,
                            std::chrono::milliseconds limit)
 {
-    const std::vector<std::string> words = {"Greetings,", "Tavnido!"};
+    // The greeting's words: OCR reads the spaces between them as it likes.
+    std::vector<std::string> words;
+    std::istringstream greeting{std::string(kGreeting)};
+    for (std::string word; greeting >> word;) words.push_back(word);
     const std::string text =
         read_window_until(window, screenshot, kConsolePreparation, words, limit);
-    const std::string prepared =
-        std::filesystem::path(screenshot).replace_extension(".ocr.png").string();
     for (const auto& word : words) {
         EXPECT_NE(text.find(word), std::string::npos)
             << "the console window does not read \"" << word << "\": OCR of " << screenshot.string()
-            << " (prepared as " << prepared << ") reads \"" << text << "\"";
+            << " (prepared as " << ocr_file(screenshot).string() << ") reads \"" << text << "\"";
     }
 }
 

@@ -18,12 +18,10 @@ std::string display();
 // The harness's environment, with DISPLAY naming the virtual display.
 std::vector<std::string> environment();
 
-struct Ran {
-    Exit exit;
-    std::string output;
-};
+using harness::Ran;
 
-// Runs one of the desktop's tools (or any command) on the display to its end.
+// Runs one of the desktop's tools (or any command) on the display to its end,
+// its output read from a pipe (harness::run).
 Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& env = environment());
 
 // An xdotool pattern matching a title that ends in `ending`, or is exactly it.
@@ -51,6 +49,8 @@ bool wait_until_gone(const std::string& window, std::chrono::milliseconds limit)
 // Where a case keeps its screenshot named `name`: in the build folder, for a
 // person to look at.
 std::filesystem::path screenshot_file(std::string_view name);
+// The copy of `screenshot` prepared for OCR, beside it.
+std::filesystem::path ocr_file(const std::filesystem::path& screenshot);
 
 // The text OCR reads in a screenshot of `window`, saved as `screenshot`;
 // `preparation` is ImageMagick's convert options that make a copy OCR reads

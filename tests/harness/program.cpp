@@ -2,10 +2,12 @@
 #include "program.hpp"
 
 #include <chrono>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "build_config.hpp"
+#include "child_process.hpp"
 
 namespace harness {
 namespace {
@@ -24,6 +26,18 @@ Program make_program()
     // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
     p.pause = milliseconds(p.emulated ? 3000 : 300);
     p.limit = milliseconds(p.emulated ? 60000 : 10000);
+    // The kernel shows a read by the process the command starts with the
+    // number of that process's own kind: the harness's (which a probe finds,
+    // under binfmt_misc's emulator too, where it is the emulator's) or the
+    // build's. Where it shows the harness none, it shows no child's either.
+    // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
+    if (build::kReadSyscall != build::kNotShown) {
+        const auto shown = read_syscall_shown(p.limit);
+        // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
+        const bool harness_own = build::kReadSyscall == build::kHarnessOwn;
+        // cppcheck-suppress knownConditionTrueFalse ; as above
+        if (shown) p.read_syscall = harness_own ? *shown : build::kReadSyscall;
+    }
     return p;
 }
 
@@ -43,6 +57,11 @@ const Program& program()
 void set_command(std::vector<std::string> command)
 {
     mutable_program().command = std::move(command);
+}
+
+std::string greeting_line()
+{
+    return std::string(kGreeting) + program().line_end;
 }
 
 }  // namespace harness

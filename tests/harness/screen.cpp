@@ -3,6 +3,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -52,12 +53,14 @@ std::string Screen::feed(std::string_view bytes)
 std::string Screen::row(int number) const
 {
     if (number < 1 || number > rows_) throw std::out_of_range("no such row");
-    // At most four bytes of UTF-8 a cell.
-    std::vector<char> buffer(static_cast<size_t>(columns_) * 4);
+    VTermScreen* screen = vterm_obtain_screen(terminal_->vt);
     const VTermRect rect{number - 1, number, 0, columns_};
-    const size_t length = vterm_screen_get_text(vterm_obtain_screen(terminal_->vt), buffer.data(),
-                                                buffer.size(), rect);
-    std::string shown(buffer.data(), length);
+    // libvterm returns the length the text needs, which a cell holding
+    // combining characters can take past any fixed size a cell: asked first
+    // with no buffer, and only what it wrote is read.
+    std::vector<char> buffer(vterm_screen_get_text(screen, nullptr, 0, rect));
+    const size_t length = vterm_screen_get_text(screen, buffer.data(), buffer.size(), rect);
+    std::string shown(buffer.data(), std::min(length, buffer.size()));
     shown.erase(shown.find_last_not_of(' ') + 1);
     return shown;
 }
