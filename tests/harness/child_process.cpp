@@ -2,6 +2,7 @@
 #include "child_process.hpp"
 
 #include <fcntl.h>
+#include <linux/prctl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
