@@ -18,6 +18,12 @@
 #                           `installer`, which builds the per-user one too)
 #   greeting_user_installer  path of the Windows installer for the current user
 #   greeting_add_installer()  builds another installer, as the tests need
+# The cases start and install what this build makes, or, where the cache
+# variables GREETING_TEST_PROGRAM, GREETING_TEST_INSTALLER and
+# GREETING_TEST_USER_INSTALLER name them, another greeting.exe and its two
+# installers of the same source and version (a signed release's, which
+# tools/steps/signing tests so), and the upgrade cases' higher version is
+# built from that greeting.exe.
 
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
@@ -45,7 +51,20 @@ else()
   set(greeting_run_command ${CMAKE_COMMAND} -E echo "Wine is needed to run greeting.exe here"
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
+set(GREETING_TEST_PROGRAM "" CACHE FILEPATH
+  "greeting.exe for the cases to start and the upgrade installers to hold, in place of the build's")
+set(GREETING_TEST_INSTALLER "" CACHE FILEPATH
+  "The installer for all users that the installer cases install, in place of the build's")
+set(GREETING_TEST_USER_INSTALLER "" CACHE FILEPATH
+  "The installer for the current user that the installer cases install, in place of the build's")
+set(greeting_tested_program ${greeting_program})
+if(GREETING_TEST_PROGRAM)
+  set(greeting_tested_program ${GREETING_TEST_PROGRAM})
+endif()
 set(greeting_test_command ${greeting_run_command})
+if(greeting_emulator)
+  set(greeting_test_command ${greeting_emulator_command} ${greeting_tested_program})
+endif()
 set(greeting_test_dependencies greeting_cross installer installer_upgrade installer_user_upgrade)
 set(GREETING_TEST_LINE_END "\\r\\n")
 set(GREETING_TEST_END_OF_INPUT_KEYS "\\x1a\\r")  # Ctrl-Z, then Enter
@@ -92,18 +111,22 @@ set(greeting_user_installer ${greeting_installer_dir}/${greeting_user_msi_name})
 set(greeting_installer_source ${PROJECT_SOURCE_DIR}/platform/windows/greeting.wxs)
 set(greeting_installer_fixups ${PROJECT_SOURCE_DIR}/platform/windows/installer-fixups.sql)
 set(greeting_installer_user_fixups ${PROJECT_SOURCE_DIR}/platform/windows/installer-user-fixups.sql)
-set(greeting_installer_files
-  ${greeting_program} ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt)
+set(greeting_installer_documents ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt)
+set(greeting_installer_files ${greeting_program} ${greeting_installer_documents})
 
-# greeting_add_installer(target output version scope fixups [SOURCE wxs] [ALL]): the
-# target that builds the installer `output` for `version` and `scope` (machine:
+# greeting_add_installer(target output version scope fixups [SOURCE wxs] [PROGRAM exe] [ALL]):
+# the target that builds the installer `output` for `version` and `scope` (machine:
 # all users; user: the current user), with the fix-ups file `fixups`, from
-# greeting.wxs or another source `wxs`.
+# greeting.wxs or another source `wxs`, holding the build's greeting.exe or another `exe`.
 function(greeting_add_installer target output version scope fixups)
-  cmake_parse_arguments(PARSE_ARGV 5 arg "ALL" "SOURCE" "")
+  cmake_parse_arguments(PARSE_ARGV 5 arg "ALL" "SOURCE;PROGRAM" "")
   set(source ${greeting_installer_source})
   if(arg_SOURCE)
     set(source ${arg_SOURCE})
+  endif()
+  set(files ${greeting_installer_files})
+  if(arg_PROGRAM)
+    set(files ${arg_PROGRAM} ${greeting_installer_documents})
   endif()
   set(all "")
   if(arg_ALL)
@@ -119,10 +142,10 @@ function(greeting_add_installer target output version scope fixups)
       -D VERSION=${version} -D SCOPE=${scope}
       -D MANUFACTURER=${greeting_authors} -D DESCRIPTION=${PROJECT_DESCRIPTION}
       -D SOURCE=${source} -D FIXUPS=${fixups}
-      "-D FILES=${greeting_installer_files}"
+      "-D FILES=${files}"
       -D WIXL=${GREETING_WIXL} -D MSIBUILD=${GREETING_MSIBUILD}
       -D MSIINFO=${GREETING_MSIINFO} -D FAKETIME=${GREETING_FAKETIME} -P ${script}
-    DEPENDS ${script} ${source} ${fixups} ${greeting_installer_files}
+    DEPENDS ${script} ${source} ${fixups} ${files}
     COMMENT "Building the installer ${output}"
     VERBATIM)
   add_custom_target(${target} ${all} DEPENDS ${output})
@@ -223,7 +246,16 @@ set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MIN
 greeting_windows_files(${GREETING_TEST_UPGRADE_VERSION})
 set(greeting_upgrade_installer ${greeting_installer_dir}/test/${greeting_msi_name})
 greeting_add_installer(installer_upgrade ${greeting_upgrade_installer}
-  ${GREETING_TEST_UPGRADE_VERSION} machine ${greeting_installer_fixups} ALL)
+  ${GREETING_TEST_UPGRADE_VERSION} machine ${greeting_installer_fixups} PROGRAM ${greeting_tested_program} ALL)
 set(greeting_user_upgrade_installer ${greeting_installer_dir}/test/${greeting_user_msi_name})
 greeting_add_installer(installer_user_upgrade ${greeting_user_upgrade_installer}
-  ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} ALL)
+  ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} PROGRAM ${greeting_tested_program} ALL)
+# The installers the cases install: the build's, or those the cache names.
+set(greeting_tested_installer ${greeting_installer})
+if(GREETING_TEST_INSTALLER)
+  set(greeting_tested_installer ${GREETING_TEST_INSTALLER})
+endif()
+set(greeting_tested_user_installer ${greeting_user_installer})
+if(GREETING_TEST_USER_INSTALLER)
+  set(greeting_tested_user_installer ${GREETING_TEST_USER_INSTALLER})
+endif()
