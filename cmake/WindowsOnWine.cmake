@@ -41,11 +41,12 @@ set(greeting_program ${greeting_cross_dir}/greeting.exe)
 greeting_cross_build(greeting_cross ${GREETING_WINDOWS_TOOLCHAIN} ${greeting_cross_dir} ${greeting_program})
 
 # Wine keeps its state in a prefix: one inside the build folder, never the
-# user's own, with Wine's diagnostics kept off the program's standard error.
+# user's own, of 32-bit Windows (whatever program makes it), with Wine's
+# diagnostics kept off the program's standard error.
 set(greeting_wine_prefix ${PROJECT_BINARY_DIR}/wineprefix)
 if(greeting_emulator)
   set(greeting_emulator_command
-    env WINEPREFIX=${greeting_wine_prefix} WINEDEBUG=-all ${greeting_emulator})
+    env WINEPREFIX=${greeting_wine_prefix} WINEARCH=win32 WINEDEBUG=-all ${greeting_emulator})
   set(greeting_run_command ${greeting_emulator_command} ${greeting_program})
 else()
   set(greeting_run_command ${CMAKE_COMMAND} -E echo "Wine is needed to run greeting.exe here"
@@ -206,7 +207,7 @@ set_tests_properties(display_stop PROPERTIES FIXTURES_CLEANUP display)
 
 get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
 find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
-set(wine_args -D PREFIX=${greeting_wine_prefix} -D EMULATOR=${greeting_emulator}
+set(wine_args -D PREFIX=${greeting_wine_prefix} -D ARCH=win32 -D EMULATOR=${greeting_emulator}
   -D WINESERVER=${GREETING_WINESERVER} -D DISPLAY_FILE=${GREETING_TEST_DISPLAY_FILE})
 set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
 # One face for the console window on every machine, whatever else is
@@ -230,7 +231,7 @@ set(GREETING_TEST_INSTALLER_TEMPLATE ${PROJECT_BINARY_DIR}/wineprefix-installer)
 set(GREETING_TEST_INSTALLER_PREFIXES ${PROJECT_BINARY_DIR}/wineprefix-installer-cases)
 set(GREETING_TEST_INSTALLER_LOGS ${PROJECT_BINARY_DIR}/installer-logs)
 add_test(NAME wine_installer_template COMMAND ${CMAKE_COMMAND} -D ACTION=template
-  -D PREFIX=${GREETING_TEST_INSTALLER_TEMPLATE} -D EMULATOR=${greeting_emulator}
+  -D PREFIX=${GREETING_TEST_INSTALLER_TEMPLATE} -D ARCH=win32 -D EMULATOR=${greeting_emulator}
   -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
   -P ${wine_script})
 # One of the `wine` fixture's setups, so that the cases need nothing more than
