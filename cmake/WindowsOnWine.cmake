@@ -38,6 +38,19 @@ if(NOT greeting_emulator AND BUILD_TESTING)
     "dpkg --add-architecture i386; apt-get update; apt-get install wine wine32:i386) "
     "or configure with -DBUILD_TESTING=OFF to build greeting.exe alone.")
 endif()
+# On 64-bit Windows the 32-bit program runs under WoW64, which Wine does
+# with its 64-bit loader beside the 32-bit one; Debian's wine64 puts it in
+# /usr/lib/wine, off the PATH.
+if(greeting_emulator)
+  get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
+  find_program(GREETING_WINE64 wine64 HINTS ${wine_dir} PATHS /usr/lib/wine)
+endif()
+if(NOT GREETING_WINE64 AND BUILD_TESTING)
+  message(FATAL_ERROR
+    "Wine's 64-bit loader, wine64, was not found: the tests run greeting.exe on 64-bit "
+    "Windows too, under WoW64. Install it (Debian: apt-get install wine64) "
+    "or configure with -DBUILD_TESTING=OFF to build greeting.exe alone.")
+endif()
 
 set(greeting_cross_dir ${PROJECT_BINARY_DIR}/windows)
 set(greeting_program ${greeting_cross_dir}/greeting.exe)
@@ -46,11 +59,16 @@ greeting_cross_build(greeting_cross ${GREETING_WINDOWS_TOOLCHAIN} ${greeting_cro
 
 # Wine keeps its state in a prefix: one for each kind of Windows inside the
 # build folder (KIND/prefix), never the user's own, with Wine's diagnostics
-# kept off the program's standard error. win32 is 32-bit Windows.
-set(greeting_wine_kinds win32)
+# kept off the program's standard error. win32 is 32-bit Windows; win64 is
+# 64-bit Windows, which nearly every user has, where the program (started by
+# the same loader) runs under WoW64.
+set(greeting_wine_kinds win32 win64)
 # The programs of Windows itself (cmd, reg, msiexec, start) are started by
-# the loader of the system's own kind, greeting_system_wine_KIND.
+# the loader of the system's own kind, greeting_system_wine_KIND: on 64-bit
+# Windows the 64-bit ones, which see the files and the registry as they are,
+# not as a 32-bit program's are redirected.
 set(greeting_system_wine_win32 ${greeting_emulator})
+set(greeting_system_wine_win64 ${GREETING_WINE64})
 foreach(kind IN LISTS greeting_wine_kinds)
   set(greeting_wine_prefix_${kind} ${PROJECT_BINARY_DIR}/${kind}/prefix)
   set(greeting_emulator_command_${kind} env WINEPREFIX=${greeting_wine_prefix_${kind}}
@@ -211,7 +229,6 @@ set(greeting_test_desktop ON)
 # Each kind has a display of its own, on which only its cases draw, one at a
 # time: the two kinds' cases run side by side.
 set(display_script ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplay.cmake)
-get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
 find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
 set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
 # One face for the console window on every machine, whatever else is

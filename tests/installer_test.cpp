@@ -2,14 +2,14 @@
 // greeting-VERSION-win32-user.msi (for the current user alone) installed, upgraded and removed
 // by msiexec, each case once for each of the two.
 //
-// Each case runs under Wine on each kind of Windows (its test's name ends in
-// the kind), in a fresh prefix of its own, a copy of one of that kind that a
-// fixture makes and nothing runs in, so that what one case installs (or
-// leaves behind) is never seen by another. What Windows shows in Explorer,
-// the registry and a Command Prompt is read the same way here: the prefix's
-// files, `reg query`, `cmd` (the system's own, as are msiexec and `start`);
-// the windows on the virtual display. Where the kinds differ, kWindows says
-// what each is expected to show.
+// Each case runs under Wine on each kind of Windows, 32-bit and 64-bit (its
+// test's name ends in the kind), in a fresh prefix of its own, a copy of one
+// of that kind that a fixture makes and nothing runs in, so that what one
+// case installs (or leaves behind) is never seen by another. What Windows
+// shows in Explorer, the registry and a Command Prompt is read the same way
+// here: the prefix's files, `reg query`, `cmd` (the system's own: 64-bit on
+// 64-bit Windows, as are msiexec and `start`); the windows on the virtual
+// display. Where the kinds differ, kWindows says what each is expected to show.
 // What Wine does not do as Windows does, and which the cases cannot show:
 // - it puts a per-machine shortcut in the user's own Start menu (its
 //   installer does not yet read ALLUSERS for shortcuts), where Windows puts it
@@ -75,7 +75,15 @@ struct Scope {
 // scope installs: what the cases expect that differs from one kind to another.
 struct Windows {
     const char* kind;  // the harness's name of the kind (harness/wine_config.hpp)
-    Scope scopes[2];   // for all users, then for the current user
+    // %PROCESSOR_ARCHITECTURE% in the system's own Command Prompt, the cmd a
+    // user opens: x86, or AMD64 where that cmd is 64-bit.
+    const char* architecture;
+    // The registry's 64-bit view, which a 32-bit package leaves alone whatever
+    // its scope: keys it must not make, and keys under which it must list no
+    // uninstall entry. None on 32-bit Windows, which has one view.
+    std::vector<const char*> untouched_keys;
+    std::vector<const char*> untouched_uninstall_keys;
+    Scope scopes[2];  // for all users, then for the current user
 };
 
 constexpr const char* kSystemPathKey =
@@ -87,6 +95,9 @@ constexpr const char* kUserStartMenu =
 const Windows kWindows[] = {
     // 32-bit Windows.
     {"win32",
+     "x86",
+     {},
+     {},
      {{"AllUsers", config::kInstaller, config::kUpgradeInstaller, R"(C:\Program Files\greeting)",
        kSystemPathKey, R"(HKLM\Software\greeting)", R"(HKLM\Software\Classes\Installer\Products)",
        R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu, true},
@@ -96,6 +107,26 @@ const Windows kWindows[] = {
        R"(%LOCALAPPDATA%\Programs\greeting)", R"(HKCU\Environment)", R"(HKCU\Software\greeting)",
        R"(HKCU\Software\Microsoft\Installer\Products)",
        R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu, false}}},
+    // 64-bit Windows, where the 32-bit program runs under WoW64: a 32-bit
+    // package puts its files in Program Files (x86), and what it writes under
+    // HKLM\Software goes to the registry's 32-bit view (WOW6432Node), its
+    // uninstall entry too; the PATH, the user's profile and HKCU\Software are
+    // not redirected. Read with the system's own 64-bit cmd and reg, which see
+    // the registry as it is.
+    {"win64",
+     "AMD64",
+     {R"(HKLM\Software\greeting)"},
+     {R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)"},
+     {{"AllUsers", config::kInstaller, config::kUpgradeInstaller,
+       R"(C:\Program Files (x86)\greeting)", kSystemPathKey,
+       R"(HKLM\Software\WOW6432Node\greeting)", R"(HKLM\Software\Classes\Installer\Products)",
+       R"(HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu,
+       true},
+      {"CurrentUser", config::kUserInstaller, config::kUserUpgradeInstaller,
+       R"(%LOCALAPPDATA%\Programs\greeting)", R"(HKCU\Environment)", R"(HKCU\Software\greeting)",
+       R"(HKCU\Software\Microsoft\Installer\Products)",
+       R"(HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu,
+       false}}},
 };
 
 // The expectations of the kind of Windows this run's cases are on.
@@ -496,7 +527,12 @@ protected:
             << "the PATH in " << other(scope()).path_key << ", which the " << scope().name
             << " install must leave alone, holds greeting";
 
-        // A Command Prompt finds it by name from any folder, here C:\.
+        // A Command Prompt finds it by name from any folder, here C:\: the
+        // system's own, of its bitness.
+        const auto architecture = wine({"cmd", "/c", "echo %PROCESSOR_ARCHITECTURE%"});
+        EXPECT_EQ(architecture.output, std::string(windows().architecture) + "\r\n")
+            << "%PROCESSOR_ARCHITECTURE% in the Command Prompt, which must be the system's own "
+            << "cmd (" << windows().kind << "), " << architecture.exit.describe();
         // Where Wine has left a stray ';' (an older version's folder taken
         // off the PATH), its cmd meets the empty entry and stops looking, at
         // C:\ without a word: the command first sets the PATH as Windows
@@ -525,6 +561,16 @@ protected:
         EXPECT_FALSE(query(other(scope()).shortcut_key).exists)
             << other(scope()).shortcut_key << " is there, which the " << scope().name
             << " install must leave alone";
+        for (const char* key : windows().untouched_keys) {
+            EXPECT_FALSE(query(key).exists)
+                << key << " is there, in the registry's 64-bit view, which a 32-bit package "
+                << "must leave alone";
+        }
+        for (const char* parent : windows().untouched_uninstall_keys) {
+            EXPECT_EQ(named_greeting(parent, "DisplayName").size(), 0U)
+                << "uninstall entries named greeting under " << parent
+                << ", in the registry's 64-bit view, which a 32-bit package must leave alone";
+        }
 
         // Installed in this scope, and not in the other.
         EXPECT_EQ(products(scope()).size(), 1U)
