@@ -132,10 +132,10 @@ const Windows kWindows[] = {
 // The expectations of the kind of Windows this run's cases are on.
 const Windows& windows()
 {
-    const std::string_view kind = harness::wine::kind().name;
-    for (const Windows& w : kWindows) {
-        if (kind == w.kind) return w;
-    }
+    const std::string_view kind = wine::kind().name;
+    const auto* const found = std::find_if(std::begin(kWindows), std::end(kWindows),
+                                           [&](const Windows& w) { return kind == w.kind; });
+    if (found != std::end(kWindows)) return *found;
     std::cerr << "the installer cases have no expectations for the kind of Windows " << kind
               << "\n";
     std::exit(2);
