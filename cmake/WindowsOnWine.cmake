@@ -4,13 +4,17 @@
 #
 # Sets, for the caller:
 #   greeting_program        path of the cross-built program
-#   greeting_emulator_command  what starts a Windows program here: Wine in
-#                           its own prefix; the program's path follows
-#   greeting_run_command    that command with the program
+#   greeting_wine_kinds     the kinds of Windows the cases run on, each in Wine
+#                           prefixes of its own (win32, ...); the first is `run`'s
+#   greeting_emulator_command_KIND  what starts a Windows program here: Wine in
+#                           that kind's own prefix; the program's path follows
+#   greeting_run_command    the first kind's command with the program
 #   greeting_test_command   the same, for the test harness, with the platform's
 #                           GREETING_TEST_LINE_END, GREETING_TEST_END_OF_INPUT_KEYS,
 #                           GREETING_TEST_EMULATED and GREETING_TEST_READ_SYSCALL
-#   greeting_test_properties  CTest properties for every case run that way
+#   greeting_test_properties_KIND  CTest properties for every case run in that
+#                           kind's prefix, where each case is given the command
+#                           greeting_emulator_command_KIND and the program
 #   greeting_test_dependencies  the targets the tests start: greeting.exe and the installers
 #   greeting_test_desktop   ON: the console-window case is built, with the
 #                           GREETING_TEST_* paths of its display and tools
@@ -34,19 +38,45 @@ if(NOT greeting_emulator AND BUILD_TESTING)
     "dpkg --add-architecture i386; apt-get update; apt-get install wine wine32:i386) "
     "or configure with -DBUILD_TESTING=OFF to build greeting.exe alone.")
 endif()
+# On 64-bit Windows the 32-bit program runs under WoW64, which Wine does
+# with its 64-bit loader beside the 32-bit one; Debian's wine64 puts it in
+# /usr/lib/wine, off the PATH.
+if(greeting_emulator)
+  get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
+  find_program(GREETING_WINE64 wine64 HINTS ${wine_dir} PATHS /usr/lib/wine)
+endif()
+if(NOT GREETING_WINE64 AND BUILD_TESTING)
+  message(FATAL_ERROR
+    "Wine's 64-bit loader, wine64, was not found: the tests run greeting.exe on 64-bit "
+    "Windows too, under WoW64. Install it (Debian: apt-get install wine64) "
+    "or configure with -DBUILD_TESTING=OFF to build greeting.exe alone.")
+endif()
 
 set(greeting_cross_dir ${PROJECT_BINARY_DIR}/windows)
 set(greeting_program ${greeting_cross_dir}/greeting.exe)
 
 greeting_cross_build(greeting_cross ${GREETING_WINDOWS_TOOLCHAIN} ${greeting_cross_dir} ${greeting_program})
 
-# Wine keeps its state in a prefix: one inside the build folder, never the
-# user's own, with Wine's diagnostics kept off the program's standard error.
-set(greeting_wine_prefix ${PROJECT_BINARY_DIR}/wineprefix)
+# Wine keeps its state in a prefix: one for each kind of Windows inside the
+# build folder (KIND/prefix), never the user's own, with Wine's diagnostics
+# kept off the program's standard error. win32 is 32-bit Windows; win64 is
+# 64-bit Windows, which nearly every user has, where the program (started by
+# the same loader) runs under WoW64.
+set(greeting_wine_kinds win32 win64)
+# The programs of Windows itself (cmd, reg, msiexec, start) are started by
+# the loader of the system's own kind, greeting_system_wine_KIND: on 64-bit
+# Windows the 64-bit ones, which see the files and the registry as they are,
+# not as a 32-bit program's are redirected.
+set(greeting_system_wine_win32 ${greeting_emulator})
+set(greeting_system_wine_win64 ${GREETING_WINE64})
+foreach(kind IN LISTS greeting_wine_kinds)
+  set(greeting_wine_prefix_${kind} ${PROJECT_BINARY_DIR}/${kind}/prefix)
+  set(greeting_emulator_command_${kind} env WINEPREFIX=${greeting_wine_prefix_${kind}}
+    WINEARCH=${kind} WINEDEBUG=-all ${greeting_emulator})
+endforeach()
+list(GET greeting_wine_kinds 0 first_kind)
 if(greeting_emulator)
-  set(greeting_emulator_command
-    env WINEPREFIX=${greeting_wine_prefix} WINEDEBUG=-all ${greeting_emulator})
-  set(greeting_run_command ${greeting_emulator_command} ${greeting_program})
+  set(greeting_run_command ${greeting_emulator_command_${first_kind}} ${greeting_program})
 else()
   set(greeting_run_command ${CMAKE_COMMAND} -E echo "Wine is needed to run greeting.exe here"
     COMMAND ${CMAKE_COMMAND} -E false)
@@ -63,7 +93,7 @@ if(GREETING_TEST_PROGRAM)
 endif()
 set(greeting_test_command ${greeting_run_command})
 if(greeting_emulator)
-  set(greeting_test_command ${greeting_emulator_command} ${greeting_tested_program})
+  set(greeting_test_command ${greeting_emulator_command_${first_kind}} ${greeting_tested_program})
 endif()
 set(greeting_test_dependencies greeting_cross installer installer_upgrade installer_user_upgrade)
 set(GREETING_TEST_LINE_END "\\r\\n")
@@ -72,8 +102,12 @@ set(GREETING_TEST_EMULATED true)
 # Wine reads the program's input through descriptors its server hands it, not
 # descriptor 0: no syscall shows the wait.
 set(GREETING_TEST_READ_SYSCALL kNotShown)
-# Wine copes badly with programs started in parallel: one case at a time.
-set(greeting_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
+# Wine copes badly with programs started in parallel: one case at a time in
+# each prefix. The harness reads the kind from GREETING_TEST_WINE.
+foreach(kind IN LISTS greeting_wine_kinds)
+  set(greeting_test_properties_${kind} FIXTURES_REQUIRED wine_${kind} RESOURCE_LOCK wine_${kind}
+    ENVIRONMENT GREETING_TEST_WINE=${kind})
+endforeach()
 
 # The Windows installers, greeting-VERSION-win32.msi for all users and
 # greeting-VERSION-win32-user.msi for the current user alone: the same greeting.exe,
@@ -188,59 +222,73 @@ if(NOT languages MATCHES "\neng\n")
     "(Debian: apt-get install tesseract-ocr-eng) or configure with -DBUILD_TESTING=OFF.")
 endif()
 set(greeting_test_desktop ON)
-set(display_dir ${PROJECT_BINARY_DIR}/display)
-set(GREETING_TEST_DISPLAY_FILE ${display_dir}/display)
-set(GREETING_TEST_SCREENSHOT_DIR ${PROJECT_BINARY_DIR}/screenshots)
 
-# Fixtures, in the order they start: the display, then Wine, which must know
-# the display from its first program on (the desktop that draws every window
-# is started then); stopped in the reverse order after the last case.
+# Each kind's fixtures, in the order they start: the display, then Wine, which
+# must know the display from its first program on (the desktop that draws every
+# window is started then); stopped in the reverse order after the last case.
+# Each kind has a display of its own, on which only its cases draw, one at a
+# time: the two kinds' cases run side by side.
 set(display_script ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplay.cmake)
-add_test(NAME display_start
-  COMMAND ${CMAKE_COMMAND} -D ACTION=start -D XVFB=${GREETING_XVFB} -D DIR=${display_dir}
-    -P ${display_script})
-add_test(NAME display_stop
-  COMMAND ${CMAKE_COMMAND} -D ACTION=stop -D DIR=${display_dir} -P ${display_script})
-set_tests_properties(display_start PROPERTIES FIXTURES_SETUP display TIMEOUT 60)
-set_tests_properties(display_stop PROPERTIES FIXTURES_CLEANUP display)
-
-get_filename_component(wine_dir ${greeting_emulator} DIRECTORY)
 find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
-set(wine_args -D PREFIX=${greeting_wine_prefix} -D EMULATOR=${greeting_emulator}
-  -D WINESERVER=${GREETING_WINESERVER} -D DISPLAY_FILE=${GREETING_TEST_DISPLAY_FILE})
 set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
 # One face for the console window on every machine, whatever else is
 # installed. The default is fonts-dejavu-core's, which tools/packages.list installs.
 set(GREETING_TEST_CONSOLE_FACE "DejaVu Sans Mono" CACHE STRING
   "Font face of the console window in the console-window case")
-add_test(NAME wine_start COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
-  -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}" -P ${wine_script})
-add_test(NAME wine_stop COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
-set_tests_properties(wine_start PROPERTIES
-  FIXTURES_SETUP wine FIXTURES_REQUIRED display RESOURCE_LOCK wine TIMEOUT 300)
-set_tests_properties(wine_stop PROPERTIES
-  FIXTURES_CLEANUP wine FIXTURES_REQUIRED display RESOURCE_LOCK wine)
+# GREETING_TEST_WINE_KINDS: what the harness knows of each kind
+# (harness/wine_config.hpp.in).
+set(GREETING_TEST_WINE_KINDS "")
+foreach(kind IN LISTS greeting_wine_kinds)
+  set(dir ${PROJECT_BINARY_DIR}/${kind})
+  set(display_dir ${dir}/display)
+  set(display_file ${display_dir}/display)
+  add_test(NAME display_start.${kind}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=start -D XVFB=${GREETING_XVFB} -D DIR=${display_dir}
+      -P ${display_script})
+  add_test(NAME display_stop.${kind}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=stop -D DIR=${display_dir} -P ${display_script})
+  set_tests_properties(display_start.${kind} PROPERTIES
+    FIXTURES_SETUP display_${kind} TIMEOUT 60 LABELS ${kind})
+  set_tests_properties(display_stop.${kind} PROPERTIES
+    FIXTURES_CLEANUP display_${kind} LABELS ${kind})
 
-# The installer cases install, upgrade and remove greeting: each in a fresh
-# prefix of its own, a copy of one that a fixture makes (32-bit, as the first
-# platform is) and no program ever runs in, so that nothing one case leaves
-# is seen by another. The upgrade and the downgrade need a second build, the
+  set(wine_args -D PREFIX=${greeting_wine_prefix_${kind}} -D ARCH=${kind}
+    -D EMULATOR=${greeting_emulator} -D WINESERVER=${GREETING_WINESERVER}
+    -D DISPLAY_FILE=${display_file})
+  add_test(NAME wine_start.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
+    -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}" -P ${wine_script})
+  add_test(NAME wine_stop.${kind}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
+  set_tests_properties(wine_start.${kind} PROPERTIES FIXTURES_SETUP wine_${kind}
+    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
+  set_tests_properties(wine_stop.${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind}
+    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} LABELS ${kind})
+
+  # The installer cases install, upgrade and remove greeting: each in a fresh
+  # prefix of its own, a copy of one of the kind's that a fixture makes and no
+  # program ever runs in, so that nothing one case leaves is seen by another.
+  set(template ${dir}/installer-template)
+  add_test(NAME wine_installer_template.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=template
+    -D PREFIX=${template} -D ARCH=${kind} -D EMULATOR=${greeting_emulator}
+    -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
+    -P ${wine_script})
+  # One of the kind's `wine` fixture's setups, so that the cases need nothing
+  # more than the other Wine cases do, the display among it.
+  set_tests_properties(wine_installer_template.${kind} PROPERTIES
+    FIXTURES_SETUP wine_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
+  # A case in a prefix of its own may run beside the cases in the shared one;
+  # those that draw on the display may not (they would find each other's
+  # windows and take each other's keys), and use the shared one's properties.
+  set(greeting_installer_test_properties_${kind} FIXTURES_REQUIRED wine_${kind}
+    RESOURCE_LOCK installer_${kind} ENVIRONMENT GREETING_TEST_WINE=${kind})
+
+  string(APPEND GREETING_TEST_WINE_KINDS "\n    {\"${kind}\", R\"(${greeting_system_wine_${kind}})\", "
+    "R\"(${display_file})\", R\"(${dir}/screenshots)\", R\"(${template})\", "
+    "R\"(${dir}/installer-cases)\", R\"(${dir}/installer-logs)\"},")
+endforeach()
+
+# The upgrade and the downgrade need a second build of each installer, the
 # same but for a higher version.
-set(GREETING_TEST_INSTALLER_TEMPLATE ${PROJECT_BINARY_DIR}/wineprefix-installer)
-set(GREETING_TEST_INSTALLER_PREFIXES ${PROJECT_BINARY_DIR}/wineprefix-installer-cases)
-set(GREETING_TEST_INSTALLER_LOGS ${PROJECT_BINARY_DIR}/installer-logs)
-add_test(NAME wine_installer_template COMMAND ${CMAKE_COMMAND} -D ACTION=template
-  -D PREFIX=${GREETING_TEST_INSTALLER_TEMPLATE} -D EMULATOR=${greeting_emulator}
-  -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
-  -P ${wine_script})
-# One of the `wine` fixture's setups, so that the cases need nothing more than
-# the other Wine cases do, the display among it.
-set_tests_properties(wine_installer_template PROPERTIES
-  FIXTURES_SETUP wine RESOURCE_LOCK wine TIMEOUT 300)
-# A case in a prefix of its own may run beside the cases in the shared one;
-# those that draw on the display may not (they would find each other's windows
-# and take each other's keys), and use the shared one's properties.
-set(greeting_installer_test_properties FIXTURES_REQUIRED wine RESOURCE_LOCK installer)
 math(EXPR upgrade_patch "${PROJECT_VERSION_PATCH} + 1")
 set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${upgrade_patch})
 greeting_windows_files(${GREETING_TEST_UPGRADE_VERSION})

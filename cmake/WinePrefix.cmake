@@ -1,12 +1,13 @@
 # Script (cmake -P): starts or stops Wine for the tests, in the prefix PREFIX.
-#   -D ACTION=start -D PREFIX=<dir> -D EMULATOR=<wine> -D WINESERVER=<wineserver>
-#      [-D DISPLAY_FILE=<file holding an X display>] [-D CONSOLE_FACE=<font face>]
+#   -D ACTION=start -D PREFIX=<dir> -D ARCH=<win32|win64> -D EMULATOR=<wine>
+#      -D WINESERVER=<wineserver> [-D DISPLAY_FILE=<file holding an X display>]
+#      [-D CONSOLE_FACE=<font face>]
 #     starts a wineserver that stays up until stopped, and creates the prefix
-#     or brings it up to date. Windows are drawn on the display DISPLAY_FILE
-#     names; without one, Wine draws none. Console windows use CONSOLE_FACE,
-#     which must be a font installed for Wine.
+#     (32-bit Windows, or 64-bit: ARCH) or brings it up to date. Windows are
+#     drawn on the display DISPLAY_FILE names; without one, Wine draws none.
+#     Console windows use CONSOLE_FACE, which must be a font installed for Wine.
 #   -D ACTION=stop ...: stops that wineserver and every process in the prefix.
-#   -D ACTION=template ...: as start, a 32-bit prefix, and then stops the server:
+#   -D ACTION=template ...: as start, and then stops the server:
 #     a prefix that is only ever copied, each copy a fresh prefix for a case
 #     (the installer's, which change the system); the server's stop writes the
 #     registry out, so that the copies have all of it.
@@ -15,8 +16,13 @@
 # one server for the whole run keeps the cases apart from that race.
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
+# Named, never left to Wine: where its 64-bit loader is installed beside the
+# 32-bit one, a prefix made without WINEARCH is 64-bit.
+if(NOT ACTION STREQUAL "stop" AND NOT ARCH MATCHES "^win(32|64)$")
+  message(FATAL_ERROR "ARCH must be win32 or win64, not '${ARCH}'")
+endif()
+set(ENV{WINEARCH} ${ARCH})
 if(ACTION STREQUAL "template")
-  set(ENV{WINEARCH} win32)
   # Wine's menu builder would copy the prefix's Start menu into the desktop's
   # own, outside the prefix.
   set(ENV{WINEDLLOVERRIDES} winemenubuilder.exe=d)

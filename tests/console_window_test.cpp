@@ -13,6 +13,7 @@
 #include "harness/child_process.hpp"
 #include "harness/desktop.hpp"
 #include "harness/program.hpp"
+#include "harness/wine.hpp"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string title_pattern()
 TEST(ConsoleWindow, ShowsTheGreetingUntilReturnIsPressed)
 {
     ASSERT_FALSE(desktop::display().empty())
-        << "no virtual display in " << harness::desktop::kDisplayFile;
+        << "no virtual display in " << harness::wine::kind().display_file;
     // How a desktop starts a console program: in a new console, waiting for
     // it and passing its exit status on. The program's own streams are
     // that console's, not these.

@@ -2,11 +2,14 @@
 // greeting-VERSION-win32-user.msi (for the current user alone) installed, upgraded and removed
 // by msiexec, each case once for each of the two.
 //
-// Each case runs under Wine in a fresh 32-bit prefix of its own, a copy of
-// one that a fixture makes and nothing runs in, so that what one case
-// installs (or leaves behind) is never seen by another. What Windows shows
-// in Explorer, the registry and a Command Prompt is read the same way here:
-// the prefix's files, `reg query`, `cmd`; the windows on the virtual display.
+// Each case runs under Wine on each kind of Windows, 32-bit and 64-bit (its
+// test's name ends in the kind), in a fresh prefix of its own, a copy of one
+// of that kind that a fixture makes and nothing runs in, so that what one
+// case installs (or leaves behind) is never seen by another. What Windows
+// shows in Explorer, the registry and a Command Prompt is read the same way
+// here: the prefix's files, `reg query`, `cmd` (the system's own: 64-bit on
+// 64-bit Windows, as are msiexec and `start`); the windows on the virtual
+// display. Where the kinds differ, kWindows says what each is expected to show.
 // What Wine does not do as Windows does, and which the cases cannot show:
 // - it puts a per-machine shortcut in the user's own Start menu (its
 //   installer does not yet read ALLUSERS for shortcuts), where Windows puts it
@@ -24,7 +27,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -38,6 +43,7 @@
 #include "harness/child_process.hpp"
 #include "harness/desktop.hpp"
 #include "harness/program.hpp"
+#include "harness/wine.hpp"
 #include "installer_config.hpp"
 
 namespace {
@@ -45,6 +51,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace desktop = harness::desktop;
 namespace config = harness::installer;
+namespace wine = harness::wine;
 using harness::Child;
 using harness::Input;
 using harness::Output;
@@ -64,28 +71,81 @@ struct Scope {
     bool for_all_users;             // ALLUSERS=1, and Windows asks for an administrator's consent
 };
 
-constexpr const char* kMachineUninstallKey =
-    R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
+// A kind of Windows, as a case's prefix is made, and where it puts what each
+// scope installs: what the cases expect that differs from one kind to another.
+struct Windows {
+    const char* kind;  // the harness's name of the kind (harness/wine_config.hpp)
+    // %PROCESSOR_ARCHITECTURE% in the system's own Command Prompt, the cmd a
+    // user opens: x86, or AMD64 where that cmd is 64-bit.
+    const char* architecture;
+    // The registry's 64-bit view, which a 32-bit package leaves alone whatever
+    // its scope: keys it must not make, and keys under which it must list no
+    // uninstall entry. None on 32-bit Windows, which has one view.
+    std::vector<const char*> untouched_keys;
+    std::vector<const char*> untouched_uninstall_keys;
+    Scope scopes[2];  // for all users, then for the current user
+};
+
+constexpr const char* kSystemPathKey =
+    R"(HKLM\System\CurrentControlSet\Control\Session Manager\Environment)";
 // Windows would put the per-machine one in C:\ProgramData\Microsoft\Windows\Start Menu\Programs.
 constexpr const char* kUserStartMenu =
     R"(users/[^/]+/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/greeting\.lnk)";
 
-const Scope kScopes[] = {
-    {"AllUsers", config::kInstaller, config::kUpgradeInstaller, R"(%ProgramFiles%\greeting)",
-     R"(HKLM\System\CurrentControlSet\Control\Session Manager\Environment)",
-     R"(HKLM\Software\greeting)", R"(HKLM\Software\Classes\Installer\Products)",
-     kMachineUninstallKey, kUserStartMenu, true},
-    // Wine writes this uninstall entry under HKLM too; Windows, under
-    // HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall.
-    {"CurrentUser", config::kUserInstaller, config::kUserUpgradeInstaller,
-     R"(%LOCALAPPDATA%\Programs\greeting)", R"(HKCU\Environment)", R"(HKCU\Software\greeting)",
-     R"(HKCU\Software\Microsoft\Installer\Products)", kMachineUninstallKey, kUserStartMenu, false},
+const Windows kWindows[] = {
+    // 32-bit Windows.
+    {"win32",
+     "x86",
+     {},
+     {},
+     {{"AllUsers", config::kInstaller, config::kUpgradeInstaller, R"(C:\Program Files\greeting)",
+       kSystemPathKey, R"(HKLM\Software\greeting)", R"(HKLM\Software\Classes\Installer\Products)",
+       R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu, true},
+      // Wine writes this uninstall entry under HKLM too; Windows, under
+      // HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall.
+      {"CurrentUser", config::kUserInstaller, config::kUserUpgradeInstaller,
+       R"(%LOCALAPPDATA%\Programs\greeting)", R"(HKCU\Environment)", R"(HKCU\Software\greeting)",
+       R"(HKCU\Software\Microsoft\Installer\Products)",
+       R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu, false}}},
+    // 64-bit Windows, where the 32-bit program runs under WoW64: a 32-bit
+    // package puts its files in Program Files (x86), and what it writes under
+    // HKLM\Software goes to the registry's 32-bit view (WOW6432Node), its
+    // uninstall entry too; the PATH, the user's profile and HKCU\Software are
+    // not redirected. Read with the system's own 64-bit cmd and reg, which see
+    // the registry as it is.
+    {"win64",
+     "AMD64",
+     {R"(HKLM\Software\greeting)"},
+     {R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall)"},
+     {{"AllUsers", config::kInstaller, config::kUpgradeInstaller,
+       R"(C:\Program Files (x86)\greeting)", kSystemPathKey,
+       R"(HKLM\Software\WOW6432Node\greeting)", R"(HKLM\Software\Classes\Installer\Products)",
+       R"(HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu,
+       true},
+      {"CurrentUser", config::kUserInstaller, config::kUserUpgradeInstaller,
+       R"(%LOCALAPPDATA%\Programs\greeting)", R"(HKCU\Environment)", R"(HKCU\Software\greeting)",
+       R"(HKCU\Software\Microsoft\Installer\Products)",
+       R"(HKLM\Software\WOW6432Node\Microsoft\Windows\CurrentVersion\Uninstall)", kUserStartMenu,
+       false}}},
 };
+
+// The expectations of the kind of Windows this run's cases are on.
+const Windows& windows()
+{
+    const std::string_view kind = wine::kind().name;
+    const auto* const found = std::find_if(std::begin(kWindows), std::end(kWindows),
+                                           [&](const Windows& w) { return kind == w.kind; });
+    if (found != std::end(kWindows)) return *found;
+    std::cerr << "the installer cases have no expectations for the kind of Windows " << kind
+              << "\n";
+    std::exit(2);
+}
 
 // The scope that is not `scope`: where its install must leave nothing.
 const Scope& other(const Scope& scope)
 {
-    return std::string_view(scope.name) == kScopes[0].name ? kScopes[1] : kScopes[0];
+    const auto& scopes = windows().scopes;
+    return std::string_view(scope.name) == scopes[0].name ? scopes[1] : scopes[0];
 }
 
 // What msiexec ends with when an install fails, ERROR_INSTALL_FAILURE, of which
@@ -141,7 +201,7 @@ std::string describe(const std::vector<std::string>& items)
 template <typename Fixture, typename Case>
 void register_for_each_scope(const char* fixture, const char* name, int line)
 {
-    for (const Scope& scope : kScopes) {
+    for (const Scope& scope : windows().scopes) {
         const std::string full = std::string(name) + "/" + scope.name;
         // GoogleTest keeps the factory for the whole run, which the static
         // analyser cannot see.
@@ -210,27 +270,29 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(desktop::display().empty())
-            << "no virtual display in " << harness::desktop::kDisplayFile;
+            << "no virtual display in " << wine::kind().display_file;
         // One folder per case and scope ("Case/Scope").
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        prefix_ = fs::path(config::kPrefixes) / name;
-        logs_ = fs::path(config::kLogs) / name;
+        prefix_ = fs::path(wine::kind().installer_prefixes) / name;
+        logs_ = fs::path(wine::kind().installer_logs) / name;
         fs::remove_all(prefix_);
         fs::remove_all(logs_);
         fs::create_directories(logs_);
         fs::create_directories(prefix_.parent_path());
-        ASSERT_TRUE(fs::is_directory(fs::path(config::kTemplatePrefix) / "drive_c"))
-            << "no prefix to copy in " << config::kTemplatePrefix
-            << " (the wine_installer fixture makes it)";
-        fs::copy(config::kTemplatePrefix, prefix_,
+        const char* const template_prefix = wine::kind().installer_template;
+        ASSERT_TRUE(fs::is_directory(fs::path(template_prefix) / "drive_c"))
+            << "no prefix to copy in " << template_prefix << " (the wine_installer_template."
+            << wine::kind().name << " fixture makes it)";
+        fs::copy(template_prefix, prefix_,
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         // One server for the whole case, as for the other Wine cases.
         const auto started = run({config::kWineserver, "-p"});
         ASSERT_TRUE(started.exit.success()) << "wineserver -p " << started.exit.describe();
         server_ = true;
 
-        // The install folder as this prefix names it, C:\...
-        const auto expanded = wine({"cmd", "/c", "echo", scope().folder});
+        // The install folder as this prefix names it, C:\... (one word for
+        // cmd, which Wine would quote where a folder's name holds a space).
+        const auto expanded = wine({"cmd", "/c", std::string("echo ") + scope().folder});
         folder_ = expanded.output.substr(0, expanded.output.find_first_of("\r\n"));
         ASSERT_TRUE(expanded.exit.success() && folder_.rfind("C:\\", 0) == 0 &&
                     folder_.find('%') == std::string::npos)
@@ -270,7 +332,7 @@ protected:
 
     [[nodiscard]] harness::Ran wine(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), config::kWine);
+        args.insert(args.begin(), wine::kind().system_wine);
         return run(args);
     }
 
@@ -280,7 +342,7 @@ protected:
                                                    std::string_view ui,
                                                    const std::string& log) const
     {
-        return {config::kWine,
+        return {wine::kind().system_wine,
                 "msiexec",
                 std::string(action),
                 windows_path(msi),
@@ -465,7 +527,12 @@ protected:
             << "the PATH in " << other(scope()).path_key << ", which the " << scope().name
             << " install must leave alone, holds greeting";
 
-        // A Command Prompt finds it by name from any folder, here C:\.
+        // A Command Prompt finds it by name from any folder, here C:\: the
+        // system's own, of its bitness.
+        const auto architecture = wine({"cmd", "/c", "echo %PROCESSOR_ARCHITECTURE%"});
+        EXPECT_EQ(architecture.output, std::string(windows().architecture) + "\r\n")
+            << "%PROCESSOR_ARCHITECTURE% in the Command Prompt, which must be the system's own "
+            << "cmd (" << windows().kind << "), " << architecture.exit.describe();
         // Where Wine has left a stray ';' (an older version's folder taken
         // off the PATH), its cmd meets the empty entry and stops looking, at
         // C:\ without a word: the command first sets the PATH as Windows
@@ -494,6 +561,16 @@ protected:
         EXPECT_FALSE(query(other(scope()).shortcut_key).exists)
             << other(scope()).shortcut_key << " is there, which the " << scope().name
             << " install must leave alone";
+        for (const char* key : windows().untouched_keys) {
+            EXPECT_FALSE(query(key).exists)
+                << key << " is there, in the registry's 64-bit view, which a 32-bit package "
+                << "must leave alone";
+        }
+        for (const char* parent : windows().untouched_uninstall_keys) {
+            EXPECT_EQ(named_greeting(parent, "DisplayName").size(), 0U)
+                << "uninstall entries named greeting under " << parent
+                << ", in the registry's 64-bit view, which a 32-bit package must leave alone";
+        }
 
         // Installed in this scope, and not in the other.
         EXPECT_EQ(products(scope()).size(), 1U)
@@ -558,9 +635,9 @@ void StartMenuShortcutOpensTheGreetingInAConsoleWindow::TestBody()
     const std::string title = folder_ + "\\greeting.exe";
     const std::string pattern = desktop::title_exactly(title);
     const auto env = environment();
-    auto started =
-        Child::spawn({config::kWine, "start", "/unix", (drive_c() / links.front()).string()},
-                     {Input::kNull, "", Output::kFile}, &env);
+    auto started = Child::spawn(
+        {wine::kind().system_wine, "start", "/unix", (drive_c() / links.front()).string()},
+        {Input::kNull, "", Output::kFile}, &env);
     const std::string window = desktop::wait_for_window(pattern, program().limit);
     ASSERT_FALSE(window.empty()) << "no console window titled " << title
                                  << " (the installed program) was seen; start "

@@ -1,6 +1,6 @@
 # The mutants, one plausible fault each, and the cases each must make fail.
 #   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC]
-#                   [FIXED_ADDRESS] [IN_SOURCE])
+#                   [FIXED_ADDRESS] [IN_SOURCE] [WINE kind...])
 # The program is rebuilt for `platform` (linux, static or windows, or a list
 # of them: "linux;static") with `find`
 # in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
@@ -12,8 +12,10 @@
 # IN_SOURCE, in platform/windows/greeting.wxs; the check passes only when
 # `test` (a GoogleTest case, `footprint` or `hardening`) fails against it with
 # a message matching `failure`. Where `test` is a list of cases, each must fail
-# so, in a check of its own, mutant.NAME.CASE. Whoever includes this defines
-# greeting_mutant: the builds make the programs, the tests run them.
+# so, in a check of its own, mutant.NAME.CASE. A Windows case is checked on
+# each kind of Windows (mutant.NAME.KIND), or an installer's on the WINE kinds
+# alone (a fault that only 64-bit Windows shows: win64). Whoever includes this
+# defines greeting_mutant: the builds make the programs, the tests run them.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""
@@ -104,8 +106,18 @@ greeting_mutant(installer_user_program_files installer_user
 greeting_mutant(installer_user_machine_key installer_user
   Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu/CurrentUser
   "<?define ShortcutRoot = \"HKCU\" ?>" "<?define ShortcutRoot = \"HKLM\" ?>"
-  "HKLM.Software.greeting is there, which the CurrentUser install must leave alone" IN_SOURCE)
+  "HKLM.Software.(WOW6432Node.)?greeting is there, which the CurrentUser install must leave alone"
+  IN_SOURCE)
 greeting_mutant(installer_user_elevates installer_user
   InstallerPackage.AsksForAnAdministratorsConsentOnlyForAllUsers/CurrentUser
   " InstallScope=\"$(var.InstallScope)\"" ""
   "Word Count 2 without bit 8: Windows would ask for an administrator's consent" IN_SOURCE)
+
+# An installer whose shortcut's component is marked 64-bit (Win64, as for a
+# 64-bit program), whose key path 64-bit Windows then writes in the
+# registry's 64-bit view, not in WOW6432Node where a 32-bit package's go.
+greeting_mutant(installer_64bit_component installer
+  Installer.QuietInstallPutsTheProgramOnThePathAndInTheStartMenu/AllUsers
+  "<Component Id=\"Shortcut\" Guid=\"$(var.ShortcutGuid)\">"
+  "<Component Id=\"Shortcut\" Guid=\"$(var.ShortcutGuid)\" Win64=\"yes\">"
+  "HKLM.Software.greeting is there, in the registry's 64-bit view" IN_SOURCE WINE win64)

@@ -21,6 +21,7 @@
 #include "child_process.hpp"
 #include "desktop_config.hpp"
 #include "program.hpp"
+#include "wine.hpp"
 
 // Last: Xlib's macros (None, Bool, Status, ...) would break the headers above.
 #include <X11/X.h>
@@ -31,7 +32,7 @@ namespace harness::desktop {
 
 std::string display()
 {
-    std::ifstream in{kDisplayFile};
+    std::ifstream in{wine::kind().display_file};
     std::string name;
     in >> name;
     return name;
@@ -210,7 +211,7 @@ bool wait_until_gone(const std::string& window, std::chrono::milliseconds limit)
 
 std::filesystem::path screenshot_file(std::string_view name)
 {
-    std::filesystem::path file(kScreenshotDir);
+    std::filesystem::path file(wine::kind().screenshot_dir);
     file /= std::string(name);
     return file.replace_extension(".png");
 }

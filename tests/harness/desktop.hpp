@@ -12,7 +12,8 @@
 
 namespace harness::desktop {
 
-// The X display the display fixture started (":N"), or "" if none.
+// The X display that the display fixture of this run's kind of Windows
+// started (":N"), or "" if none.
 std::string display();
 
 // The harness's environment, with DISPLAY naming the virtual display.
