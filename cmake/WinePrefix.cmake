@@ -36,14 +36,34 @@ function(wine result_var)
   set(${result_var} ${result} PARENT_SCOPE)
 endfunction()
 
-if(ACTION STREQUAL "stop")
+# Stops the prefix's server and waits until it has gone: `wineserver -k` may
+# return before it has (at once after it kills one that ignored its SIGINT),
+# and a server started while the old one runs finds it and refuses to start
+# (status 2). The wait has a limit: a server that -k cannot reach, another
+# run's outside this run's PID namespace (whose processes -k cannot see),
+# would be waited for forever.
+function(stop_server)
+  if(NOT EXISTS ${PREFIX})
+    return()  # never made, so never served
+  endif()
   wine(result ${WINESERVER} -k)
+  execute_process(COMMAND ${WINESERVER} -w TIMEOUT 30 RESULT_VARIABLE result
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the Wine server of ${PREFIX} was still running 30 seconds after "
+      "wineserver -k (${result}): another run uses the prefix, from outside this run's PID "
+      "namespace, where -k cannot reach its server")
+  endif()
+endfunction()
+
+if(ACTION STREQUAL "stop")
+  stop_server()
   return()
 endif()
 
 # A server left over from an earlier run would keep its own persistence and
 # make a new one refuse to start: begin from none.
-wine(result ${WINESERVER} -k)
+stop_server()
 file(MAKE_DIRECTORY ${PREFIX})
 wine(result ${WINESERVER} -p)
 if(NOT result EQUAL 0)
@@ -75,6 +95,5 @@ if(DEFINED CONSOLE_FACE)
 endif()
 
 if(ACTION STREQUAL "template")
-  wine(result ${WINESERVER} -k)
-  wine(result ${WINESERVER} -w)
+  stop_server()
 endif()
