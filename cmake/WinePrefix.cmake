@@ -10,6 +10,8 @@
 #     a prefix that is only ever copied, each copy a fresh prefix for a case
 #     (the installer's, which change the system); the server's stop writes the
 #     registry out, so that the copies have all of it.
+# A run ended at any point leaves a prefix the next one can use: a server it
+# left is stopped and waited for, and a prefix it left half made is made anew.
 # A wineserver that lives only as long as its clients shuts down a few seconds
 # after the last one ends, and a program started during that shutdown fails:
 # one server for the whole run keeps the cases apart from that race.
@@ -56,6 +58,12 @@ function(stop_server)
   endif()
 endfunction()
 
+# Written once this script has made the prefix whole, and removed while it
+# works on it: a prefix without it was left half made by a run ended in the
+# middle, which wineboot would take for whole (it marks a prefix up to date
+# before it makes it so).
+set(whole ${PREFIX}/.greeting-whole)
+
 if(ACTION STREQUAL "stop")
   stop_server()
   return()
@@ -64,6 +72,11 @@ endif()
 # A server left over from an earlier run would keep its own persistence and
 # make a new one refuse to start: begin from none.
 stop_server()
+if(EXISTS ${PREFIX} AND NOT EXISTS ${whole})
+  message(STATUS "${PREFIX} was not left whole: making it anew")
+  file(REMOVE_RECURSE ${PREFIX})
+endif()
+file(REMOVE ${whole})
 file(MAKE_DIRECTORY ${PREFIX})
 wine(result ${WINESERVER} -p)
 if(NOT result EQUAL 0)
@@ -97,3 +110,4 @@ endif()
 if(ACTION STREQUAL "template")
   stop_server()
 endif()
+file(TOUCH ${whole})
