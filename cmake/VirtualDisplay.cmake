@@ -8,14 +8,20 @@
 set(number_file ${DIR}/number)
 set(pid_file ${DIR}/xvfb.pid)
 set(display_file ${DIR}/display)
+set(log_file ${DIR}/xvfb.log)
 
 function(stop_server)
   if(EXISTS ${pid_file})
     file(READ ${pid_file} pid)
     string(STRIP "${pid}" pid)
-    # The shell's own kill (no procps needed); then wait until the server
-    # has gone, so that nothing of the run outlives it.
-    execute_process(COMMAND sh -c "kill \"$0\" && for i in $(seq 100); do kill -0 \"$0\" || exit 0; sleep 0.1; done" ${pid}
+    # Only if it is still this file's server, whose output is our log: an
+    # interrupted run leaves the number of a process that has gone, and the
+    # number is soon another's (in a later run's PID namespace, often one of
+    # that run's own, such as the Wine fixture's server as it starts). The
+    # shell's own kill (no procps needed); then wait until the server has
+    # gone, so that nothing of the run outlives it.
+    execute_process(COMMAND sh -c "[ /proc/\"$0\"/fd/1 -ef \"$1\" ] && kill \"$0\" && for i in $(seq 100); do kill -0 \"$0\" || exit 0; sleep 0.1; done"
+        ${pid} ${log_file}
       OUTPUT_QUIET ERROR_QUIET)
     file(REMOVE ${pid_file})
   endif()
@@ -32,7 +38,7 @@ file(MAKE_DIRECTORY ${DIR})
 # wait for the server to end.
 execute_process(
   COMMAND sh -c "\"$0\" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$1\" </dev/null >\"$2\" 2>&1 & echo $! >\"$3\""
-    ${XVFB} ${number_file} ${DIR}/xvfb.log ${pid_file}
+    ${XVFB} ${number_file} ${log_file} ${pid_file}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "could not start ${XVFB}")
@@ -48,6 +54,6 @@ foreach(attempt RANGE 300)
   endif()
   execute_process(COMMAND sleep 0.1)
 endforeach()
-file(READ ${DIR}/xvfb.log log)
+file(READ ${log_file} log)
 stop_server()
 message(FATAL_ERROR "Xvfb did not start within 30 seconds:\n${log}")

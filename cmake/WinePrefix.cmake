@@ -11,6 +11,8 @@
 #     a prefix that is only ever copied, each copy a fresh prefix for a case
 #     (the installer's, which change the system); the server's stop writes the
 #     registry out, so that the copies have all of it.
+# A run ended at any point leaves a prefix the next one can use: a server it
+# left is stopped and waited for, and a prefix it left half made is made anew.
 # A wineserver that lives only as long as its clients shuts down a few seconds
 # after the last one ends, and a program started during that shutdown fails:
 # one server for the whole run keeps the cases apart from that race.
@@ -42,14 +44,45 @@ function(wine result_var)
   set(${result_var} ${result} PARENT_SCOPE)
 endfunction()
 
-if(ACTION STREQUAL "stop")
+# Stops the prefix's server and waits until it has gone: `wineserver -k` may
+# return before it has (at once after it kills one that ignored its SIGINT),
+# and a server started while the old one runs finds it and refuses to start
+# (status 2). The wait has a limit: a server that -k cannot reach, another
+# run's outside this run's PID namespace (whose processes -k cannot see),
+# would be waited for forever.
+function(stop_server)
+  if(NOT EXISTS ${PREFIX})
+    return()  # never made, so never served
+  endif()
   wine(result ${WINESERVER} -k)
+  execute_process(COMMAND ${WINESERVER} -w TIMEOUT 30 RESULT_VARIABLE result
+    INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the Wine server of ${PREFIX} was still running 30 seconds after "
+      "wineserver -k (${result}): another run uses the prefix, from outside this run's PID "
+      "namespace, where -k cannot reach its server")
+  endif()
+endfunction()
+
+# Written once this script has made the prefix whole, and removed while it
+# works on it: a prefix without it was left half made by a run ended in the
+# middle, which wineboot would take for whole (it marks a prefix up to date
+# before it makes it so).
+set(whole ${PREFIX}/.greeting-whole)
+
+if(ACTION STREQUAL "stop")
+  stop_server()
   return()
 endif()
 
 # A server left over from an earlier run would keep its own persistence and
 # make a new one refuse to start: begin from none.
-wine(result ${WINESERVER} -k)
+stop_server()
+if(EXISTS ${PREFIX} AND NOT EXISTS ${whole})
+  message(STATUS "${PREFIX} was not left whole: making it anew")
+  file(REMOVE_RECURSE ${PREFIX})
+endif()
+file(REMOVE ${whole})
 file(MAKE_DIRECTORY ${PREFIX})
 wine(result ${WINESERVER} -p)
 if(NOT result EQUAL 0)
@@ -81,6 +114,6 @@ if(DEFINED CONSOLE_FACE)
 endif()
 
 if(ACTION STREQUAL "template")
-  wine(result ${WINESERVER} -k)
-  wine(result ${WINESERVER} -w)
+  stop_server()
 endif()
+file(TOUCH ${whole})
