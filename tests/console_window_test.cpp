@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "desktop_config.hpp"
 #include "harness/child_process.hpp"
 #include "harness/desktop.hpp"
 #include "harness/program.hpp"

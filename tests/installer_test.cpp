@@ -39,7 +39,6 @@
 #include <system_error>
 #include <vector>
 
-#include "desktop_config.hpp"
 #include "harness/child_process.hpp"
 #include "harness/desktop.hpp"
 #include "harness/program.hpp"
