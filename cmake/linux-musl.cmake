@@ -5,37 +5,38 @@
 # wrapper), greeting_binutils (the GNU triplet of its binutils) and greeting_qemu.
 set(CMAKE_SYSTEM_NAME Linux)
 
-# The wrapper runs the GNU compiler with musl's specs, which give musl's
-# headers, start files and libc in place of glibc's. It puts them last, where
-# no specs of the project's could amend them, so the compiler is run here
-# without it: the compiler and the specs the wrapper names, then the
-# project's own (musl-static-pie.specs), which link -static-pie with musl's
-# start files for a static PIE, found in the folder of musl's specs (-B). It
+# The wrapper runs the GNU compiler with musl's driver rules (a file in
+# the compiler driver's own language), which give musl's headers, start
+# files and libc in place of glibc's. It puts them last, where no rules of
+# the project's could amend them, so the compiler is run here without it:
+# the compiler and the rules file the wrapper names, then the project's own
+# (musl-static-pie.rules), which link -static-pie with musl's start files
+# for a static PIE, found in the folder of musl's rules file (-B). It
 # drives C++ sources as C++; the program needs nothing of the C++ runtime,
 # which is built against glibc and is never linked.
 find_program(GREETING_MUSL_GCC_${CMAKE_SYSTEM_PROCESSOR} ${greeting_musl_gcc})
 if(NOT GREETING_MUSL_GCC_${CMAKE_SYSTEM_PROCESSOR})
   message(FATAL_ERROR
     "${greeting_musl_gcc} was not found: the ${CMAKE_SYSTEM_PROCESSOR} program is built with "
-    "musl's specs, which it names. Install musl-dev for ${CMAKE_SYSTEM_PROCESSOR} and the GNU "
+    "musl's driver rules, which it names. Install musl-dev for ${CMAKE_SYSTEM_PROCESSOR} and the GNU "
     "compiler it runs (cmake/${CMAKE_SYSTEM_PROCESSOR}-linux-musl.cmake names their packages).")
 endif()
 # What the wrapper runs, as the compiler tells it with -v (in English: the
-# line naming the specs is translated).
+# line naming the rules file is translated).
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
     ${GREETING_MUSL_GCC_${CMAKE_SYSTEM_PROCESSOR}} -v
   ERROR_VARIABLE greeting_musl_driver OUTPUT_QUIET)
-string(REGEX MATCH "Reading specs from ([^\n]+)" greeting_musl_specs "${greeting_musl_driver}")
-set(greeting_musl_specs "${CMAKE_MATCH_1}")
+string(REGEX MATCH "Reading specs from ([^\n]+)" greeting_musl_rules "${greeting_musl_driver}")
+set(greeting_musl_rules "${CMAKE_MATCH_1}")
 string(REGEX MATCH "COLLECT_GCC=([^\n]+)" greeting_gnu_gcc "${greeting_musl_driver}")
 set(greeting_gnu_gcc "${CMAKE_MATCH_1}")
-if(NOT EXISTS "${greeting_musl_specs}" OR greeting_gnu_gcc STREQUAL "")
-  message(FATAL_ERROR "${greeting_musl_gcc} -v names no specs file and no compiler:\n"
+if(NOT EXISTS "${greeting_musl_rules}" OR greeting_gnu_gcc STREQUAL "")
+  message(FATAL_ERROR "${greeting_musl_gcc} -v names no rules file and no compiler:\n"
     "${greeting_musl_driver}")
 endif()
-get_filename_component(greeting_musl_dir ${greeting_musl_specs} DIRECTORY)
-set(CMAKE_CXX_COMPILER ${greeting_gnu_gcc} -specs=${greeting_musl_specs}
-  -specs=${CMAKE_CURRENT_LIST_DIR}/musl-static-pie.specs -B${greeting_musl_dir}/)
+get_filename_component(greeting_musl_dir ${greeting_musl_rules} DIRECTORY)
+set(CMAKE_CXX_COMPILER ${greeting_gnu_gcc} -specs=${greeting_musl_rules}
+  -specs=${CMAKE_CURRENT_LIST_DIR}/musl-static-pie.rules -B${greeting_musl_dir}/)
 set(CMAKE_STRIP ${greeting_binutils}-strip)
 
 # What greeting_add_program links statically, and the name its packages give the platform.

@@ -57,8 +57,8 @@ greeting_mutant(dynamic static footprint "" ""
 greeting_mutant(system_file static EmptyRoot.WritesTheGreetingWithNothingElseInTheRoot
   "int main()\n{" "int main()\n{\n    if (fopen(\"/etc/passwd\", \"r\") == nullptr) return 1;"
   "program exited with status 1")
-# And a static program linked at a fixed address, as musl-dev's specs link
-# -static: it runs everywhere just the same, but always at one address.
+# And a static program linked at a fixed address, as musl-dev's driver rules
+# link -static: it runs everywhere just the same, but always at one address.
 greeting_mutant(fixed_address static hardening "" ""
   "position-independent executable: type: expected 'ET_DYN', found 'ET_EXEC'" FIXED_ADDRESS)
 
