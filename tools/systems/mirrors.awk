@@ -1,4 +1,4 @@
-# The sources.list lines of a release's chroot, for tools/chroot/tarball: from
+# The sources.list lines of a release's chroot, for tools/systems/tarball: from
 # apt-get indextargets' "URI SUITE COMPONENT" lines of this machine's release
 # `host` (its -updates and -security suites too), one "deb URI SUITE
 # COMPONENTS" line for each mirror and suite, the suites renamed for
