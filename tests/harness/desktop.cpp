@@ -166,7 +166,7 @@ private:
 
 // Between two looks at the display, at most this long: a change is seen at
 // once where the server reports it, and a title set later within this.
-constexpr std::chrono::milliseconds kLook{100};
+constexpr std::chrono::milliseconds kPollInterval{100};
 
 }  // namespace
 
@@ -187,7 +187,7 @@ std::string wait_for_window(const std::string& pattern, std::chrono::millisecond
         const ::Window found = x.find(title);
         if (found != 0) return std::to_string(found);
         if (std::chrono::steady_clock::now() >= deadline || !running()) return "";
-        x.wait_for_events(kLook);
+        x.wait_for_events(kPollInterval);
     }
 }
 
@@ -205,7 +205,7 @@ bool wait_until_gone(const std::string& window, std::chrono::milliseconds limit)
     for (;;) {
         if (!x.shown(id)) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        x.wait_for_events(kLook);
+        x.wait_for_events(kPollInterval);
     }
 }
 
@@ -293,7 +293,7 @@ std::string read_window_until(const std::string& window, const std::filesystem::
             return text->find(word) != std::string::npos;
         });
         if (all || std::chrono::steady_clock::now() >= deadline) return *text;
-        std::this_thread::sleep_for(kLook);
+        std::this_thread::sleep_for(kPollInterval);
     }
 }
 
