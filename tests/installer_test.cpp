@@ -195,7 +195,7 @@ std::string describe(const std::vector<std::string>& items)
 // Each case runs once for each scope, named Fixture.Case/Scope. Each is a
 // class of its own, registered below for every scope: GoogleTest's
 // parameterised cases would put an instantiation's name before the fixture's,
-// which the suite's filters and tools/steadiness do not expect (and which
+// which the suite's filters and tools/under-load do not expect (and which
 // cppcheck cannot read left empty).
 template <typename Fixture, typename Case>
 void register_for_each_scope(const char* fixture, const char* name, int line)
