@@ -12,8 +12,8 @@
 // display. Where the kinds differ, kWindows says what each is expected to show.
 // What Wine does not do as Windows does, and which the cases cannot show:
 // - it puts a per-machine shortcut in the user's own Start menu (its
-//   installer does not yet read ALLUSERS for shortcuts), where Windows puts it
-//   in the Start menu of all users (C:\ProgramData\...);
+//   installer reads no ALLUSERS for shortcuts), where Windows puts it in the
+//   Start menu of all users (C:\ProgramData\...);
 // - when it takes the folder off the PATH it leaves the separator before it,
 //   a stray ';' that Windows removes with the entry;
 // - it writes every uninstall entry under HKLM, where Windows puts a per-user
