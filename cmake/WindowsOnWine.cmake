@@ -16,18 +16,15 @@
 #                           kind's prefix, where each case is given the command
 #                           greeting_emulator_command_KIND and the program
 #   greeting_test_dependencies  the targets the tests start: greeting.exe and the installers
-#   greeting_test_desktop   ON: the console-window case is built, with the
-#                           GREETING_TEST_* paths of its display and tools
+#   greeting_system_wine_KIND  the loader of that kind's own programs (cmd, reg, msiexec)
 #   greeting_installer      path of the Windows installer for all users (target
 #                           `installer`, which builds the per-user one too)
 #   greeting_user_installer  path of the Windows installer for the current user
 #   greeting_add_installer()  builds another installer, as the tests need
-# The cases start and install what this build makes, or, where the cache
-# variables GREETING_TEST_PROGRAM, GREETING_TEST_INSTALLER and
-# GREETING_TEST_USER_INSTALLER name them, another greeting.exe and its two
-# installers of the same source and version (a signed release's, which
-# tools/steps/signing tests so), and the upgrade cases' higher version is
-# built from that greeting.exe.
+# The cases start what this build makes, or, where the cache variable
+# GREETING_TEST_PROGRAM names one, another greeting.exe of the same source and
+# version (a signed release's, which tools/steps/signing tests so). The
+# cases' fixtures, and the installers they install, are tests/windows.cmake's.
 
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
@@ -83,10 +80,6 @@ else()
 endif()
 set(GREETING_TEST_PROGRAM "" CACHE FILEPATH
   "greeting.exe for the cases to start and the upgrade installers to hold, in place of the build's")
-set(GREETING_TEST_INSTALLER "" CACHE FILEPATH
-  "The installer for all users that the installer cases install, in place of the build's")
-set(GREETING_TEST_USER_INSTALLER "" CACHE FILEPATH
-  "The installer for the current user that the installer cases install, in place of the build's")
 set(greeting_tested_program ${greeting_program})
 if(GREETING_TEST_PROGRAM)
   set(greeting_tested_program ${GREETING_TEST_PROGRAM})
@@ -194,116 +187,3 @@ greeting_add_installer(installer_user ${greeting_user_installer} ${PROJECT_VERSI
 greeting_add_installer(installer ${greeting_installer} ${PROJECT_VERSION} machine
   ${greeting_installer_fixups} ${greeting_installer_all})
 add_dependencies(installer installer_user)
-
-if(NOT BUILD_TESTING)
-  return()
-endif()
-
-# A Windows user starts the program from the desktop, in a console window of
-# its own: that case needs a virtual X display, a way to find the window and
-# press a key in it, a screenshot and OCR to read the screenshot.
-function(greeting_require_tool variable program package)
-  find_program(${variable} ${program})
-  if(NOT ${variable})
-    message(FATAL_ERROR
-      "${program} was not found: the console-window case needs it. Install it (Debian: "
-      "apt-get install ${package}) or configure with -DBUILD_TESTING=OFF.")
-  endif()
-endfunction()
-greeting_require_tool(GREETING_XVFB Xvfb xvfb)
-greeting_require_tool(GREETING_XDOTOOL xdotool xdotool)
-greeting_require_tool(GREETING_IMPORT import imagemagick)
-greeting_require_tool(GREETING_CONVERT convert imagemagick)
-greeting_require_tool(GREETING_TESSERACT tesseract tesseract-ocr)
-execute_process(COMMAND ${GREETING_TESSERACT} --list-langs OUTPUT_VARIABLE languages ERROR_QUIET)
-if(NOT languages MATCHES "\neng\n")
-  message(FATAL_ERROR
-    "tesseract has no English data: the console-window case reads English. Install it "
-    "(Debian: apt-get install tesseract-ocr-eng) or configure with -DBUILD_TESTING=OFF.")
-endif()
-set(greeting_test_desktop ON)
-
-# Each kind's fixtures, in the order they start: the display, then Wine, which
-# must know the display from its first program on (the desktop that draws every
-# window is started then); stopped in the reverse order after the last case.
-# Each kind has a display of its own, on which only its cases draw, one at a
-# time: the two kinds' cases run side by side.
-set(display_script ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplay.cmake)
-find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
-set(wine_script ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
-# One face for the console window on every machine, whatever else is
-# installed. The default is fonts-dejavu-core's, which tools/packages.list installs.
-set(GREETING_TEST_CONSOLE_FACE "DejaVu Sans Mono" CACHE STRING
-  "Font face of the console window in the console-window case")
-# GREETING_TEST_WINE_KINDS: what the harness knows of each kind
-# (harness/wine_config.hpp.in).
-set(GREETING_TEST_WINE_KINDS "")
-foreach(kind IN LISTS greeting_wine_kinds)
-  set(dir ${PROJECT_BINARY_DIR}/${kind})
-  set(display_dir ${dir}/display)
-  set(display_file ${display_dir}/display)
-  add_test(NAME display_start.${kind}
-    COMMAND ${CMAKE_COMMAND} -D ACTION=start -D XVFB=${GREETING_XVFB} -D DIR=${display_dir}
-      -P ${display_script})
-  add_test(NAME display_stop.${kind}
-    COMMAND ${CMAKE_COMMAND} -D ACTION=stop -D DIR=${display_dir} -P ${display_script})
-  set_tests_properties(display_start.${kind} PROPERTIES
-    FIXTURES_SETUP display_${kind} TIMEOUT 60 LABELS ${kind})
-  set_tests_properties(display_stop.${kind} PROPERTIES
-    FIXTURES_CLEANUP display_${kind} LABELS ${kind})
-
-  set(wine_args -D PREFIX=${greeting_wine_prefix_${kind}} -D ARCH=${kind}
-    -D EMULATOR=${greeting_emulator} -D WINESERVER=${GREETING_WINESERVER}
-    -D DISPLAY_FILE=${display_file})
-  add_test(NAME wine_start.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
-    -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}" -P ${wine_script})
-  add_test(NAME wine_stop.${kind}
-    COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
-  set_tests_properties(wine_start.${kind} PROPERTIES FIXTURES_SETUP wine_${kind}
-    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
-  set_tests_properties(wine_stop.${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind}
-    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} LABELS ${kind})
-
-  # The installer cases install, upgrade and remove greeting: each in a fresh
-  # prefix of its own, a copy of one of the kind's that a fixture makes and no
-  # program ever runs in, so that nothing one case leaves is seen by another.
-  set(template ${dir}/installer-template)
-  add_test(NAME wine_installer_template.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=template
-    -D PREFIX=${template} -D ARCH=${kind} -D EMULATOR=${greeting_emulator}
-    -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
-    -P ${wine_script})
-  # One of the kind's `wine` fixture's setups, so that the cases need nothing
-  # more than the other Wine cases do, the display among it.
-  set_tests_properties(wine_installer_template.${kind} PROPERTIES
-    FIXTURES_SETUP wine_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
-  # A case in a prefix of its own may run beside the cases in the shared one;
-  # those that draw on the display may not (they would find each other's
-  # windows and take each other's keys), and use the shared one's properties.
-  set(greeting_installer_test_properties_${kind} FIXTURES_REQUIRED wine_${kind}
-    RESOURCE_LOCK installer_${kind} ENVIRONMENT GREETING_TEST_WINE=${kind})
-
-  string(APPEND GREETING_TEST_WINE_KINDS "\n    {\"${kind}\", R\"(${greeting_system_wine_${kind}})\", "
-    "R\"(${display_file})\", R\"(${dir}/screenshots)\", R\"(${template})\", "
-    "R\"(${dir}/installer-cases)\", R\"(${dir}/installer-logs)\"},")
-endforeach()
-
-# The upgrade and the downgrade need a second build of each installer, the
-# same but for a higher version.
-math(EXPR upgrade_patch "${PROJECT_VERSION_PATCH} + 1")
-set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${upgrade_patch})
-greeting_windows_files(${GREETING_TEST_UPGRADE_VERSION})
-set(greeting_upgrade_installer ${greeting_installer_dir}/test/${greeting_msi_name})
-greeting_add_installer(installer_upgrade ${greeting_upgrade_installer}
-  ${GREETING_TEST_UPGRADE_VERSION} machine ${greeting_installer_fixups} PROGRAM ${greeting_tested_program} ALL)
-set(greeting_user_upgrade_installer ${greeting_installer_dir}/test/${greeting_user_msi_name})
-greeting_add_installer(installer_user_upgrade ${greeting_user_upgrade_installer}
-  ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} PROGRAM ${greeting_tested_program} ALL)
-# The installers the cases install: the build's, or those the cache names.
-set(greeting_tested_installer ${greeting_installer})
-if(GREETING_TEST_INSTALLER)
-  set(greeting_tested_installer ${GREETING_TEST_INSTALLER})
-endif()
-set(greeting_tested_user_installer ${greeting_user_installer})
-if(GREETING_TEST_USER_INSTALLER)
-  set(greeting_tested_user_installer ${GREETING_TEST_USER_INSTALLER})
-endif()

@@ -24,9 +24,6 @@
 # LINKAGE=static: none, as they are glibc's and musl has no such calls); PE
 # relocatable for ASLR (DYNAMIC_BASE and its .reloc section) and data not
 # executable (NX_COMPAT).
-# -D FORMAT=elf-tree -D TREE=<folder> -D ARCH=<Debian architecture, or GNU processor>
-# -D PROGRAM=<path in TREE> checks that every ELF file under TREE is one of
-# ARCH's, PROGRAM among them (a cross build's packages, unpacked).
 cmake_policy(VERSION 3.25)
 
 # read(out what file): what footprint.py reads out of `file`, as JSON.
@@ -96,44 +93,6 @@ elseif(CHECK STREQUAL "hardening" AND FORMAT STREQUAL "pe")
   expect_in("relocations kept for ASLR: sections" "${sections}" .reloc)
   expect_in("DEP: DLL characteristics" "${characteristics}" IMAGE_DLLCHARACTERISTICS_NX_COMPAT)
   message(STATUS "${PROGRAM}: '${characteristics}', sections '${sections}'")
-  return()
-elseif(FORMAT STREQUAL "elf-tree")
-  # What the architecture's ELF header says (class, byte order, machine),
-  # from the table of architectures, by its Debian or its GNU name.
-  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../cmake/architectures.txt rows REGEX "^[^#]")
-  set(header "")
-  foreach(row IN LISTS rows)
-    string(REGEX REPLACE "[ \t]+" ";" row "${row}")
-    list(GET row 0 debian)
-    list(GET row 1 gnu)
-    if(header STREQUAL "" AND (ARCH STREQUAL debian OR ARCH STREQUAL gnu))
-      list(SUBLIST row 3 3 header)
-    endif()
-  endforeach()
-  if(header STREQUAL "")
-    message(FATAL_ERROR "no ELF header known for the architecture '${ARCH}'")
-  endif()
-  read(tree elf-tree ${TREE})
-  string(JSON count LENGTH "${tree}")
-  set(files "")
-  if(count GREATER 0)
-    math(EXPR last "${count} - 1")
-    foreach(i RANGE ${last})
-      string(JSON file MEMBER "${tree}" ${i})
-      list(APPEND files "${file}")
-      set(found "")
-      foreach(field class data machine)
-        string(JSON value GET "${tree}" "${file}" ${field})
-        list(APPEND found ${value})
-      endforeach()
-      expect_equal("${file}: class, byte order, machine" "${found}" "${header}")
-    endforeach()
-  endif()
-  list(FILTER files INCLUDE REGEX "(^|/)${PROGRAM}$")
-  if(NOT files)
-    message(SEND_ERROR "no ${ARCH} ELF program ${PROGRAM} under ${TREE}")
-  endif()
-  message(STATUS "${count} ELF files under ${TREE}, each checked against ${ARCH}'s ${header}")
   return()
 endif()
 

@@ -4,7 +4,6 @@
                                   "interpreter": its PT_INTERP loader, or ""}
   footprint.py calls OBJECT       ELF: {"machine": ..., "calls": [main's call targets, in order]}
   footprint.py hardening PROGRAM  ELF: its type, segments, stack flags, dynamic flags and imports
-  footprint.py elf-tree FOLDER    ELF: class, byte order and machine of every ELF file in FOLDER
   footprint.py pe PROGRAM         PE: machine, optional header, subsystem, DLL characteristics,
                                   sections, imports, version strings
 
@@ -112,28 +111,6 @@ def hardening(path):
                 'imports': imports}
 
 
-def elf_tree(folder):
-    """Every ELF file under folder, by its path there: class, byte order, machine."""
-    import os
-    from elftools.elf.elffile import ELFFile
-    found = {}
-    for directory, _, names in os.walk(folder):
-        for name in names:
-            path = os.path.join(directory, name)
-            if os.path.islink(path) or not os.path.isfile(path):
-                continue
-            with open(path, 'rb') as file:
-                if file.read(4) != b'\x7fELF':
-                    continue
-                file.seek(0)
-                elf = ELFFile(file)
-                found[os.path.relpath(path, folder)] = {
-                    'class': elf.header['e_ident']['EI_CLASS'],
-                    'data': elf.header['e_ident']['EI_DATA'],
-                    'machine': elf['e_machine']}
-    return dict(sorted(found.items()))
-
-
 def pe(path):
     import pefile
     image = pefile.PE(path)
@@ -164,8 +141,7 @@ def pe(path):
     }
 
 if __name__ == '__main__':
-    READERS = {'needed': needed, 'calls': calls, 'hardening': hardening,
-               'elf-tree': elf_tree, 'pe': pe}
+    READERS = {'needed': needed, 'calls': calls, 'hardening': hardening, 'pe': pe}
     if len(sys.argv) != 3 or sys.argv[1] not in READERS:
         sys.exit(__doc__)
     print(json.dumps(READERS[sys.argv[1]](sys.argv[2]), indent=1))

@@ -12,8 +12,8 @@
 // display. Where the kinds differ, kWindows says what each is expected to show.
 // What Wine does not do as Windows does, and which the cases cannot show:
 // - it puts a per-machine shortcut in the user's own Start menu (its
-//   installer does not yet read ALLUSERS for shortcuts), where Windows puts it
-//   in the Start menu of all users (C:\ProgramData\...);
+//   installer reads no ALLUSERS for shortcuts), where Windows puts it in the
+//   Start menu of all users (C:\ProgramData\...);
 // - when it takes the folder off the PATH it leaves the separator before it,
 //   a stray ';' that Windows removes with the entry;
 // - it writes every uninstall entry under HKLM, where Windows puts a per-user
@@ -195,7 +195,7 @@ std::string describe(const std::vector<std::string>& items)
 // Each case runs once for each scope, named Fixture.Case/Scope. Each is a
 // class of its own, registered below for every scope: GoogleTest's
 // parameterised cases would put an instantiation's name before the fixture's,
-// which the suite's filters and tools/steadiness do not expect (and which
+// which the suite's filters and tools/under-load do not expect (and which
 // cppcheck cannot read left empty).
 template <typename Fixture, typename Case>
 void register_for_each_scope(const char* fixture, const char* name, int line)

@@ -63,7 +63,7 @@ std::vector<char*> c_strings(const std::vector<std::string>& strings)
     return out;
 }
 
-void check(int rc, const char* what)
+void fail_on_error(int rc, const char* what)
 {
     // posix_spawn* functions return the error number instead of setting errno.
     if (rc != 0) {
@@ -75,7 +75,8 @@ void check(int rc, const char* what)
 // Adds to `actions`: open `path` with `flags` as the child's descriptor `fd`.
 void open_as(posix_spawn_file_actions_t& actions, int fd, const char* path, int flags)
 {
-    check(posix_spawn_file_actions_addopen(&actions, fd, path, flags, 0600), "open child stream");
+    fail_on_error(posix_spawn_file_actions_addopen(&actions, fd, path, flags, 0600),
+                  "open child stream");
 }
 
 void write_all(int fd, std::string_view bytes)
@@ -171,7 +172,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     const std::string err_path = child.dir_ + "/stderr";
 
     posix_spawn_file_actions_t actions;
-    check(posix_spawn_file_actions_init(&actions), "file actions");
+    fail_on_error(posix_spawn_file_actions_init(&actions), "file actions");
     struct Cleanup {
         posix_spawn_file_actions_t* a;
         int child_ends[2] = {-1, -1};  // pipe ends that belong to the child only
@@ -191,14 +192,14 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
         break;
     case Input::kNull: open_as(actions, 0, "/dev/null", O_RDONLY); break;
     case Input::kClosed:
-        check(posix_spawn_file_actions_addclose(&actions, 0), "close stdin");
+        fail_on_error(posix_spawn_file_actions_addclose(&actions, 0), "close stdin");
         break;
     case Input::kPipe: {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
         cleanup.child_ends[0] = fds[0];
         child.input_fd_ = fds[1];
-        check(posix_spawn_file_actions_adddup2(&actions, fds[0], 0), "dup2 stdin");
+        fail_on_error(posix_spawn_file_actions_adddup2(&actions, fds[0], 0), "dup2 stdin");
         break;
     }
     }
@@ -207,7 +208,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     case Output::kFile: open_as(actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC); break;
     case Output::kFull: open_as(actions, 1, "/dev/full", O_WRONLY); break;
     case Output::kClosed:
-        check(posix_spawn_file_actions_addclose(&actions, 1), "close stdout");
+        fail_on_error(posix_spawn_file_actions_addclose(&actions, 1), "close stdout");
         break;
     case Output::kPipe:
     case Output::kBrokenPipe: {
@@ -221,7 +222,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
         } else {
             ::close(fds[0]);  // the reader is gone before the child writes
         }
-        check(posix_spawn_file_actions_adddup2(&actions, fds[1], 1), "dup2 stdout");
+        fail_on_error(posix_spawn_file_actions_adddup2(&actions, fds[1], 1), "dup2 stdout");
         break;
     }
     }
@@ -231,7 +232,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     // with every signal at its default action and none blocked, as it would
     // from a shell, or a missing SIGPIPE guard in the program would go unseen.
     posix_spawnattr_t attr;
-    check(posix_spawnattr_init(&attr), "spawn attributes");
+    fail_on_error(posix_spawnattr_init(&attr), "spawn attributes");
     sigset_t all;
     sigset_t none;
     sigfillset(&all);
@@ -247,7 +248,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     const int rc = posix_spawnp(&child.pid_, args[0], &actions, &attr, args.data(),
                                 env != nullptr ? envp.data() : environ);
     posix_spawnattr_destroy(&attr);
-    check(rc, ("spawn " + argv.front()).c_str());
+    fail_on_error(rc, ("spawn " + argv.front()).c_str());
     return child;
 }
 

@@ -48,7 +48,7 @@ std::vector<std::string> environment()
     return env;
 }
 
-Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+Ran run_on_display(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     return harness::run(argv, Output::kPipe, program().limit, &env);
 }
@@ -166,7 +166,7 @@ private:
 
 // Between two looks at the display, at most this long: a change is seen at
 // once where the server reports it, and a title set later within this.
-constexpr std::chrono::milliseconds kLook{100};
+constexpr std::chrono::milliseconds kPollInterval{100};
 
 }  // namespace
 
@@ -187,7 +187,7 @@ std::string wait_for_window(const std::string& pattern, std::chrono::millisecond
         const ::Window found = x.find(title);
         if (found != 0) return std::to_string(found);
         if (std::chrono::steady_clock::now() >= deadline || !running()) return "";
-        x.wait_for_events(kLook);
+        x.wait_for_events(kPollInterval);
     }
 }
 
@@ -205,7 +205,7 @@ bool wait_until_gone(const std::string& window, std::chrono::milliseconds limit)
     for (;;) {
         if (!x.shown(id)) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        x.wait_for_events(kLook);
+        x.wait_for_events(kPollInterval);
     }
 }
 
@@ -239,7 +239,7 @@ std::optional<std::string> read_once(const std::string& window,
     std::filesystem::create_directories(screenshot.parent_path());
     std::filesystem::remove(shot_file);
     std::filesystem::remove(prepared);
-    const Ran shot = run({kImport, "-window", window, shot_file});
+    const Ran shot = run_on_display({kImport, "-window", window, shot_file});
     if (!shot.exit.success()) {
         ADD_FAILURE() << "no screenshot of window " << window << " in " << shot_file << ": import "
                       << shot.exit.describe();
@@ -248,7 +248,7 @@ std::optional<std::string> read_once(const std::string& window,
     std::vector<std::string> convert = {kConvert, shot_file};
     convert.insert(convert.end(), preparation.begin(), preparation.end());
     convert.push_back(prepared);
-    const Ran prepare = run(convert);
+    const Ran prepare = run_on_display(convert);
     if (!prepare.exit.success()) {
         ADD_FAILURE() << "could not prepare " << shot_file << " for OCR: convert "
                       << prepare.exit.describe();
@@ -259,7 +259,7 @@ std::optional<std::string> read_once(const std::string& window,
     // take minutes over what one thread reads in a second.
     std::vector<std::string> env = environment();
     env.emplace_back("OMP_THREAD_LIMIT=1");
-    const Ran ocr = run({kTesseract, prepared, "stdout", "--psm", "6"}, env);
+    const Ran ocr = run_on_display({kTesseract, prepared, "stdout", "--psm", "6"}, env);
     if (!ocr.exit.success()) {
         ADD_FAILURE() << "tesseract could not read " << prepared << ": " << ocr.exit.describe();
         return std::nullopt;
@@ -277,7 +277,7 @@ std::string read_window(const std::string& window, const std::filesystem::path& 
 
 Ran press_return(const std::string& window)
 {
-    return run({kXdotool, "windowfocus", "--sync", window, "key", "Return"});
+    return run_on_display({kXdotool, "windowfocus", "--sync", window, "key", "Return"});
 }
 
 std::string read_window_until(const std::string& window, const std::filesystem::path& screenshot,
@@ -293,7 +293,7 @@ std::string read_window_until(const std::string& window, const std::filesystem::
             return text->find(word) != std::string::npos;
         });
         if (all || std::chrono::steady_clock::now() >= deadline) return *text;
-        std::this_thread::sleep_for(kLook);
+        std::this_thread::sleep_for(kPollInterval);
     }
 }
 

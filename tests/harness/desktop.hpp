@@ -23,7 +23,8 @@ using harness::Ran;
 
 // Runs one of the desktop's tools (or any command) on the display to its end,
 // its output read from a pipe (harness::run).
-Ran run(const std::vector<std::string>& argv, const std::vector<std::string>& env = environment());
+Ran run_on_display(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& env = environment());
 
 // An xdotool pattern matching a title that ends in `ending`, or is exactly it.
 std::string title_ending(std::string_view ending);

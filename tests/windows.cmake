@@ -1,0 +1,130 @@
+# The Windows cases' fixtures and installers, included by tests/CMakeLists.txt
+# in the Windows build (cmake/WindowsOnWine.cmake builds greeting.exe and its
+# installers, and names each kind of Windows's Wine prefix).
+#
+# Sets, for the cases:
+#   greeting_test_desktop   ON: the console-window and installer cases are
+#                           built, with the GREETING_* paths of their tools
+#   greeting_installer_test_properties_KIND  CTest properties of an installer
+#                           case of that kind, in a prefix of its own
+#   GREETING_TEST_WINE_KINDS  each kind's row of harness/wine_config.hpp.in
+#   greeting_tested_installer, greeting_tested_user_installer  the installers
+#                           the cases install (the cache's GREETING_TEST_INSTALLER
+#                           and GREETING_TEST_USER_INSTALLER, or the build's)
+#   greeting_upgrade_installer, greeting_user_upgrade_installer  the same at
+#                           GREETING_TEST_UPGRADE_VERSION, one patch higher
+
+# A Windows user starts the program from the desktop, in a console window of
+# its own: that case needs a virtual X display, a way to find the window and
+# press a key in it, a screenshot and OCR to read the screenshot.
+function(greeting_require_tool variable program package)
+  find_program(${variable} ${program})
+  if(NOT ${variable})
+    message(FATAL_ERROR
+      "${program} was not found: the console-window case needs it. Install it (Debian: "
+      "apt-get install ${package}) or configure with -DBUILD_TESTING=OFF.")
+  endif()
+endfunction()
+greeting_require_tool(GREETING_XVFB Xvfb xvfb)
+greeting_require_tool(GREETING_XDOTOOL xdotool xdotool)
+greeting_require_tool(GREETING_IMPORT import imagemagick)
+greeting_require_tool(GREETING_CONVERT convert imagemagick)
+greeting_require_tool(GREETING_TESSERACT tesseract tesseract-ocr)
+execute_process(COMMAND ${GREETING_TESSERACT} --list-langs OUTPUT_VARIABLE languages ERROR_QUIET)
+if(NOT languages MATCHES "\neng\n")
+  message(FATAL_ERROR
+    "tesseract has no English data: the console-window case reads English. Install it "
+    "(Debian: apt-get install tesseract-ocr-eng) or configure with -DBUILD_TESTING=OFF.")
+endif()
+set(greeting_test_desktop ON)
+
+# Each kind's fixtures, in the order they start: the display, then Wine, which
+# must know the display from its first program on (the desktop that draws every
+# window is started then); stopped in the reverse order after the last case.
+# Each kind has a display of its own, on which only its cases draw, one at a
+# time: the two kinds' cases run side by side.
+set(display_script ${CMAKE_CURRENT_LIST_DIR}/fixtures/display.cmake)
+find_program(GREETING_WINESERVER wineserver HINTS ${wine_dir} REQUIRED)
+set(wine_script ${CMAKE_CURRENT_LIST_DIR}/fixtures/wine_prefix.cmake)
+# One face for the console window on every machine, whatever else is
+# installed. The default is fonts-dejavu-core's, which tools/packages.list installs.
+set(GREETING_TEST_CONSOLE_FACE "DejaVu Sans Mono" CACHE STRING
+  "Font face of the console window in the console-window case")
+# GREETING_TEST_WINE_KINDS: what the harness knows of each kind
+# (harness/wine_config.hpp.in).
+set(GREETING_TEST_WINE_KINDS "")
+foreach(kind IN LISTS greeting_wine_kinds)
+  set(dir ${PROJECT_BINARY_DIR}/${kind})
+  set(display_dir ${dir}/display)
+  set(display_file ${display_dir}/display)
+  add_test(NAME display_start.${kind}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=start -D XVFB=${GREETING_XVFB} -D DIR=${display_dir}
+      -P ${display_script})
+  add_test(NAME display_stop.${kind}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=stop -D DIR=${display_dir} -P ${display_script})
+  set_tests_properties(display_start.${kind} PROPERTIES
+    FIXTURES_SETUP display_${kind} TIMEOUT 60 LABELS ${kind})
+  set_tests_properties(display_stop.${kind} PROPERTIES
+    FIXTURES_CLEANUP display_${kind} LABELS ${kind})
+
+  set(wine_args -D PREFIX=${greeting_wine_prefix_${kind}} -D ARCH=${kind}
+    -D EMULATOR=${greeting_emulator} -D WINESERVER=${GREETING_WINESERVER}
+    -D DISPLAY_FILE=${display_file})
+  add_test(NAME wine_start.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
+    -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}" -P ${wine_script})
+  add_test(NAME wine_stop.${kind}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
+  set_tests_properties(wine_start.${kind} PROPERTIES FIXTURES_SETUP wine_${kind}
+    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
+  set_tests_properties(wine_stop.${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind}
+    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} LABELS ${kind})
+
+  # The installer cases install, upgrade and remove greeting: each in a fresh
+  # prefix of its own, a copy of one of the kind's that a fixture makes and no
+  # program ever runs in, so that nothing one case leaves is seen by another.
+  set(template ${dir}/installer-template)
+  add_test(NAME wine_installer_template.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=template
+    -D PREFIX=${template} -D ARCH=${kind} -D EMULATOR=${greeting_emulator}
+    -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
+    -P ${wine_script})
+  # One of the kind's `wine` fixture's setups, so that the cases need nothing
+  # more than the other Wine cases do, the display among it.
+  set_tests_properties(wine_installer_template.${kind} PROPERTIES
+    FIXTURES_SETUP wine_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
+  # A case in a prefix of its own may run beside the cases in the shared one;
+  # those that draw on the display may not (they would find each other's
+  # windows and take each other's keys), and use the shared one's properties.
+  set(greeting_installer_test_properties_${kind} FIXTURES_REQUIRED wine_${kind}
+    RESOURCE_LOCK installer_${kind} ENVIRONMENT GREETING_TEST_WINE=${kind})
+
+  # The kind's row of the harness's table (harness/wine_kind.hpp.in).
+  set(system_wine ${greeting_system_wine_${kind}})
+  configure_file(harness/wine_kind.hpp.in generated/wine_kinds/${kind}.hpp @ONLY)
+  file(READ ${CMAKE_CURRENT_BINARY_DIR}/generated/wine_kinds/${kind}.hpp row)
+  string(APPEND GREETING_TEST_WINE_KINDS "${row}")
+endforeach()
+
+# The upgrade and the downgrade need a second build of each installer, the
+# same but for a higher version.
+math(EXPR upgrade_patch "${PROJECT_VERSION_PATCH} + 1")
+set(GREETING_TEST_UPGRADE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${upgrade_patch})
+greeting_windows_files(${GREETING_TEST_UPGRADE_VERSION})
+set(greeting_upgrade_installer ${greeting_installer_dir}/test/${greeting_msi_name})
+greeting_add_installer(installer_upgrade ${greeting_upgrade_installer}
+  ${GREETING_TEST_UPGRADE_VERSION} machine ${greeting_installer_fixups} PROGRAM ${greeting_tested_program} ALL)
+set(greeting_user_upgrade_installer ${greeting_installer_dir}/test/${greeting_user_msi_name})
+greeting_add_installer(installer_user_upgrade ${greeting_user_upgrade_installer}
+  ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} PROGRAM ${greeting_tested_program} ALL)
+# The installers the cases install: the build's, or those the cache names.
+set(GREETING_TEST_INSTALLER "" CACHE FILEPATH
+  "The installer for all users that the installer cases install, in place of the build's")
+set(GREETING_TEST_USER_INSTALLER "" CACHE FILEPATH
+  "The installer for the current user that the installer cases install, in place of the build's")
+set(greeting_tested_installer ${greeting_installer})
+if(GREETING_TEST_INSTALLER)
+  set(greeting_tested_installer ${GREETING_TEST_INSTALLER})
+endif()
+set(greeting_tested_user_installer ${greeting_user_installer})
+if(GREETING_TEST_USER_INSTALLER)
+  set(greeting_tested_user_installer ${GREETING_TEST_USER_INSTALLER})
+endif()
