@@ -2,9 +2,10 @@
 """Reads the suite's plan, as ctest prints it, for tools/check.
 
 usage: plan.py labels SUITE
-       plan.py plan PLAN SUITE STAGE SLOTS [TIMES]
+       plan.py plan PLAN SUITE STAGE SLOTS TIMES
        plan.py disk PLAN
        plan.py forbidden PLAN
+       plan.py times JUNIT TIMES
 
 SUITE is ctest's JSON of every test (ctest --show-only=json-v1), PLAN the
 same of the run's selection. Each test's facts come from its properties, as
@@ -16,12 +17,14 @@ tools/suite/CMakeLists.txt declared them; nothing is read from a log.
              left out by design and why, and what this machine forbids
   disk       the largest DISK of a test that runs, and that test: "GB NAME"
   forbidden  at the run's end, what was forbidden and the tests it cost
+  times      at the run's end, each test's time from ctest's JUnit report
+             into TIMES, which keeps the last time of every test run here
 STAGE names the run (commit, all, or a selection); SLOTS is how many test
-slots ctest fills; TIMES is ctest's record of how long each test took here
-(Testing/Temporary/CTestCostData.txt), where the suite has run before.
+slots ctest fills.
 """
 import json
 import sys
+import xml.etree.ElementTree
 
 
 def tests(path):
@@ -33,19 +36,21 @@ def tests(path):
 
 
 def measured(path):
-    """Each test's average time on this machine, as ctest keeps it."""
-    times = {}
+    """Each test's time the last time it ran here, in seconds."""
     try:
-        with open(path, encoding="utf-8") as data:
-            for line in data:
-                fields = line.split()
-                if line.startswith("---"):
-                    break  # the failed tests follow
-                if len(fields) == 3:
-                    times[fields[0]] = float(fields[2])
-    except (FileNotFoundError, TypeError):
-        pass
-    return times
+        with open(path, encoding="utf-8") as times:
+            return json.load(times)
+    except FileNotFoundError:
+        return {}
+
+
+def record(junit, path):
+    times = measured(path)
+    for case in xml.etree.ElementTree.parse(junit).iter("testcase"):
+        if case.get("status") == "run":
+            times[case.get("name")] = float(case.get("time"))
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump(times, out, indent=1, sort_keys=True)
 
 
 def expected(plan, slots, times):
@@ -82,7 +87,7 @@ def minutes(seconds):
     return f"{seconds / 60:.0f} min" if seconds >= 90 else f"{seconds:.0f} s"
 
 
-def show_plan(plan_path, suite_path, stage, slots, times_path=None):
+def show_plan(plan_path, suite_path, stage, slots, times_path):
     plan = list(tests(plan_path))
     times = measured(times_path)
     total, path, guessed = expected(plan, int(slots), times)
@@ -128,6 +133,8 @@ def main(what, *args):
         running = [(int(e.get("GREETING_DISK", 1)), n) for n, p, e in tests(args[0])
                    if not p.get("DISABLED") and "GREETING_FORBIDS" not in e]
         print(*max(running, default=(0, "")))
+    elif what == "times":
+        record(*args)
     elif what == "forbidden":
         for forbids, names in forbidden(list(tests(args[0]))).items():
             print(f"tools/check: FAILED: this machine forbids {forbids}, which cost the tests {' '.join(names)}")
