@@ -88,9 +88,10 @@ foreach(kind IN LISTS greeting_wine_kinds)
     -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
     -P ${wine_script})
   # One of the kind's `wine` fixture's setups, so that the cases need nothing
-  # more than the other Wine cases do, the display among it.
+  # more than the other Wine cases do, the display among it. A prefix of its
+  # own with a server of its own, it is made beside the shared one.
   set_tests_properties(wine_installer_template.${kind} PROPERTIES
-    FIXTURES_SETUP wine_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
+    FIXTURES_SETUP wine_${kind} TIMEOUT 300 LABELS ${kind})
   # A case in a prefix of its own may run beside the cases in the shared one;
   # those that draw on the display may not (they would find each other's
   # windows and take each other's keys), and use the shared one's properties.
