@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -92,11 +93,11 @@ public:
     // pipe meanwhile), then tells whether the child has still not ended.
     bool still_running_after(milliseconds pause);
     // Whether the child reaches its wait for input and holds there for
-    // `pause`. Where the kernel shows this child's reads (`read_syscall`: the
+    // `hold`. Where the kernel shows this child's reads (`read_syscall`: the
     // number /proc/PID/syscall gives a read, as read_syscall_shown() finds
-    // it), the pause starts once the child is seen blocked reading descriptor
+    // it), the hold starts once the child is seen blocked reading descriptor
     // 0, which it must be within `limit`; elsewhere it starts at the spawn.
-    Wait waits_for_input(std::optional<long> read_syscall, milliseconds pause, milliseconds limit);
+    Wait waits_for_input(std::optional<long> read_syscall, milliseconds hold, milliseconds limit);
     // Waits up to `limit` for the child to end; past that, kills it. What it
     // writes to a pipe or a terminal is read meanwhile, so that neither fills,
     // and after its end to the last byte: the pipe to end of file, the
@@ -113,6 +114,9 @@ public:
     [[nodiscard]] const Screen& screen() const;
     // Every byte read from the terminal so far.
     [[nodiscard]] const std::string& terminal() const;
+    // How the terminal's settings differ from those the program found there,
+    // by the names of the flags; "" where they do not.
+    [[nodiscard]] std::string terminal_settings_changed() const;
 
     // What the child wrote to standard output (file or pipe) and to standard
     // error; call after wait().
@@ -149,6 +153,7 @@ private:
     int output_fd_ = -1;            // read end of the output pipe, until its end of file
     int terminal_fd_ = -1;          // pseudo-terminal master
     bool terminal_closed_ = false;  // its last user has gone: nothing more can come
+    termios settings_found_{};      // the terminal's settings as the program found them
     std::string pipe_output_;
     std::string terminal_;            // every byte read from the terminal
     std::unique_ptr<Screen> screen_;  // those bytes, as a terminal shows them
@@ -167,11 +172,19 @@ struct Ran {
 Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
         const std::vector<std::string>* env = nullptr);
 
-// The number /proc/PID/syscall shows for a read by a process of the
-// harness's own kind, as a child of the harness blocked reading its standard
-// input shows it (under an emulator such as qemu-user, the emulator's own
-// read); none where the harness cannot see a child's syscalls within `limit`.
-std::optional<long> read_syscall_shown(milliseconds limit);
+// What the kernel shows the harness of a child's syscalls.
+struct SyscallView {
+    // The number /proc/PID/syscall shows for a read by a process of the
+    // harness's own kind, as a child of the harness blocked reading its
+    // standard input shows it (under an emulator such as qemu-user, the
+    // emulator's own read); none where the harness cannot see it.
+    std::optional<long> read;
+    std::string hidden;  // where it cannot: what was seen instead
+};
+// Found by a child that does nothing but read; at once where the kernel
+// refuses the harness the child's syscall, within `limit` where it shows the
+// child running and never blocked.
+SyscallView read_syscall_shown(milliseconds limit);
 
 // Makes the harness answer for every process it starts, at any depth: it
 // becomes the reaper of what its children leave running (Wine's server and
