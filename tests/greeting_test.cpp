@@ -218,7 +218,9 @@ TEST_F(Waiting, HoldsUntilOneCharacterArrives)
 
 TEST_F(Waiting, TakesTheFirstOfSeveralWithoutWaitingForEndOfInput)
 {
-    child.write_input("abc\n");  // the pipe stays open: only the first character may be awaited
+    // No line end, and the pipe stays open: only the first character may be
+    // awaited, not the end of input nor the end of a line.
+    child.write_input("abc");
     expect_clean_run(child);
 }
 

@@ -34,7 +34,7 @@ greeting_mutant(gives_up_waiting "linux;static;windows" Waiting.HoldsUntilOneCha
 # One that reads a whole line where one character ends the wait, one that
 # takes no notice of the end of its input and reads on, and one that greets
 # only once the key is pressed.
-greeting_mutant(line_read "linux;static" Waiting.HoldsUntilOneCharacterArrives
+greeting_mutant(line_read "linux;static" Waiting.TakesTheFirstOfSeveralWithoutWaitingForEndOfInput
   "(void)getchar();" "char line[80];\n    if (fgets(line, sizeof line, stdin) == nullptr) return 0;"
   "program did not end in time and was killed")
 greeting_mutant(end_of_input_ignored "linux;static"
