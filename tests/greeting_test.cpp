@@ -189,13 +189,14 @@ testing::AssertionResult waits_for_input(Child& child, Hold hold)
     const auto& sign = harness::wait_sign();
     const bool by_clock = sign.by == harness::WaitSign::By::kClock;
     auto held = program().pause;
-    if (hold == Hold::kLong) held = by_clock ? program().pause + program().long_hold : program().long_hold;
+    if (hold == Hold::kLong)
+        held = by_clock ? program().pause + program().long_hold : program().long_hold;
     const auto wait = child.waits_for_input(sign.read_syscall, held, program().limit);
     const std::string how = by_clock ? "the wait, judged by the clock (" + sign.why + "): "
                                      : "the wait, as the kernel shows it: ";
+    if (!wait.holds) return testing::AssertionFailure() << how << wait.seen;
     std::cout << how << wait.seen << '\n';
-    if (wait.holds) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << how << wait.seen;
+    return testing::AssertionSuccess();
 }
 
 // 3. Waiting for one character of input.

@@ -1,4 +1,4 @@
-// Process start-up and end for the black-box tests: posix_spawn file actions, pseudo-terminals, /proc.
+// Process start-up and end for the black-box tests: posix_spawn file actions, terminals, /proc.
 #include "child_process.hpp"
 
 #include <fcntl.h>
@@ -267,15 +267,15 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
     size.ws_col = kTerminalColumns;
     // forkpty's steps, with the terminal's settings read between them: as
     // the program finds them, before anything of it runs.
-    int terminal = -1;
-    if (openpty(&child.terminal_fd_, &terminal, nullptr, nullptr, &size) != 0) fail("openpty");
-    if (tcgetattr(terminal, &child.settings_found_) != 0) fail("tcgetattr");
+    int program_end = -1;  // the terminal's end that the program is given
+    if (openpty(&child.terminal_fd_, &program_end, nullptr, nullptr, &size) != 0) fail("openpty");
+    if (tcgetattr(program_end, &child.settings_found_) != 0) fail("tcgetattr");
     child.pid_ = fork();
     if (child.pid_ < 0) fail("fork");
     if (child.pid_ == 0) {
         // In the child: only async-signal-safe calls until exec.
         ::close(child.terminal_fd_);
-        if (login_tty(terminal) != 0) _exit(127);
+        if (login_tty(program_end) != 0) _exit(127);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (err >= 0) dup2(err, 2);
         sigset_t none;
@@ -285,7 +285,7 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
         execvp(args[0], args.data());
         _exit(127);
     }
-    ::close(terminal);
+    ::close(program_end);
     child.input_fd_ = child.terminal_fd_;
     return child;
 }
@@ -391,12 +391,20 @@ void Child::drain(milliseconds limit)
 
 bool Child::still_running_after(milliseconds pause)
 {
-    pump(pause);
-    return !poll_exit();
+    return runs_until(Clock::now() + pause);
 }
 
-Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds hold,
-                            milliseconds limit)
+bool Child::runs_until(Clock::time_point deadline)
+{
+    while (!poll_exit()) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return true;
+        pump(std::min(left, milliseconds(10)));
+    }
+    return false;
+}
+
+Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds hold, milliseconds limit)
 {
     const auto ended = [this](const std::string& when) {
         return Wait{false, "program ended without input" + when + ": " + exit_.describe()};
@@ -404,8 +412,8 @@ Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds hold,
     if (!read_syscall) {
         // Nothing shows the wait: the hold from the spawn must outlast the
         // start-up of a program that would not wait.
-        pump(std::chrono::duration_cast<milliseconds>(spawned_ + hold - Clock::now()));
-        if (poll_exit()) return ended(" within " + std::to_string(hold.count()) + " ms of its start");
+        if (!runs_until(spawned_ + hold))
+            return ended(" within " + std::to_string(hold.count()) + " ms of its start");
         return {true, "still running " + std::to_string(hold.count()) + " ms after its start"};
     }
     const auto deadline = Clock::now() + limit;
@@ -423,10 +431,11 @@ Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds hold,
         }
         pump(milliseconds(1));
     }
-    pump(hold);
-    if (poll_exit()) return ended(" after it was seen reading its standard input");
-    return {true,
-            "seen reading its standard input, and still " + std::to_string(hold.count()) + " ms later"};
+    if (!runs_until(Clock::now() + hold)) {
+        return ended(" after it was seen reading its standard input");
+    }
+    return {true, "seen reading its standard input, and still " + std::to_string(hold.count()) +
+                      " ms later"};
 }
 
 Exit Child::wait(milliseconds limit)
@@ -512,13 +521,13 @@ struct Flag {
     tcflag_t bit;
     const char* name;
 };
-constexpr Flag kInputFlags[] = {{IGNBRK, "IGNBRK"}, {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"},
-                                {PARMRK, "PARMRK"}, {INPCK, "INPCK"},   {ISTRIP, "ISTRIP"},
-                                {INLCR, "INLCR"},   {IGNCR, "IGNCR"},   {ICRNL, "ICRNL"},
-                                {IXON, "IXON"},     {IXANY, "IXANY"},   {IXOFF, "IXOFF"},
+constexpr Flag kInputFlags[] = {{IGNBRK, "IGNBRK"},   {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"},
+                                {PARMRK, "PARMRK"},   {INPCK, "INPCK"},   {ISTRIP, "ISTRIP"},
+                                {INLCR, "INLCR"},     {IGNCR, "IGNCR"},   {ICRNL, "ICRNL"},
+                                {IXON, "IXON"},       {IXANY, "IXANY"},   {IXOFF, "IXOFF"},
                                 {IMAXBEL, "IMAXBEL"}, {IUTF8, "IUTF8"}};
-constexpr Flag kOutputFlags[] = {{OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"},
-                                 {ONOCR, "ONOCR"}, {ONLRET, "ONLRET"}};
+constexpr Flag kOutputFlags[] = {
+    {OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"}, {ONOCR, "ONOCR"}, {ONLRET, "ONLRET"}};
 constexpr Flag kControlFlags[] = {{CSIZE, "CSIZE"},   {CSTOPB, "CSTOPB"}, {CREAD, "CREAD"},
                                   {PARENB, "PARENB"}, {HUPCL, "HUPCL"},   {CLOCAL, "CLOCAL"}};
 constexpr Flag kLocalFlags[] = {{ISIG, "ISIG"},     {ICANON, "ICANON"}, {ECHO, "ECHO"},
@@ -639,8 +648,8 @@ SyscallView read_syscall_shown(milliseconds limit)
             break;
         }
         if (Clock::now() >= deadline) {
-            view.hidden = path + " still read \"" + line + "\" after " +
-                          std::to_string(limit.count()) + " ms";
+            view.hidden = path + " still read \"";
+            view.hidden += line + "\" after " + std::to_string(limit.count()) + " ms";
             break;
         }
         std::this_thread::sleep_for(milliseconds(1));

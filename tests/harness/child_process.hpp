@@ -129,6 +129,8 @@ private:
 
     Child() = default;
     bool poll_exit();
+    // Reads what the child writes until `deadline`; false as soon as it has ended.
+    bool runs_until(std::chrono::steady_clock::time_point deadline);
     // Appends what one read of `fd` brings within `limit`: kEnd at end of
     // file (on a terminal, EIO once its last user has gone).
     static Read read_some(int fd, std::string& into, milliseconds limit);

@@ -36,8 +36,9 @@ WaitSign find_wait_sign()
     // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
     if (build::kReadSyscall == build::kNotShown) {
         sign.by = WaitSign::By::kClock;
-        sign.why = "Wine's server reads the program's input, not the program's own process: "
-                   "the kernel shows no wait";
+        sign.why =
+            "Wine's server reads the program's input, not the program's own process: "
+            "the kernel shows no wait";
         return sign;
     }
     // The kernel shows a read by the process the command starts with the
@@ -46,13 +47,15 @@ WaitSign find_wait_sign()
     // build's. Where it shows the harness none, it shows no child's either.
     const auto view = read_syscall_shown(program().limit);
     if (!view.read) {
-        sign.why = "the kernel does not show this harness its children's syscalls (" +
-                   view.hidden + "): a wait cannot be told from a slow start";
+        sign.why = "the kernel does not show this harness its children's syscalls (" + view.hidden +
+                   "): a wait cannot be told from a slow start";
         return sign;
     }
     sign.by = WaitSign::By::kKernel;
     // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
-    sign.read_syscall = build::kReadSyscall == build::kHarnessOwn ? *view.read : build::kReadSyscall;
+    const bool harness_own = build::kReadSyscall == build::kHarnessOwn;
+    // cppcheck-suppress knownConditionTrueFalse ; as above
+    sign.read_syscall = harness_own ? *view.read : build::kReadSyscall;
     return sign;
 }
 
