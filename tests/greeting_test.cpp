@@ -69,11 +69,19 @@ std::vector<std::string> command_with(const std::vector<std::string>& args)
     return argv;
 }
 
+// The child's end, once it has been given all its input: where the kernel
+// shows its reads, one that still waits for more is ended after a pause, not
+// at the limit.
+harness::Exit end_of(Child& child)
+{
+    return child.wait(program().limit, harness::wait_sign().read_syscall, program().pause);
+}
+
 // A run that must end by itself: status 0, the exact greeting (where the
 // output can be read back) and nothing on standard error.
 void expect_clean_run(Child& child, bool output_readable = true)
 {
-    const auto exit = child.wait(program().limit);
+    const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
     if (output_readable) {
         EXPECT_TRUE(same_bytes("standard output", child.output(), harness::greeting_line()));
@@ -292,7 +300,7 @@ TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
         << "screen changed while the program waited: " << child.screen().describe();
 
     child.write_input(GetParam().keys);
-    const auto exit = child.wait(program().limit);
+    const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "after " << visible(GetParam().keys) << ": program "
                                 << exit.describe() << "; " << child.screen().describe();
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
@@ -325,7 +333,7 @@ TEST(TerminalBytes, TheLineThenTheEchoedEnter)
     child.write_input("\r");  // Enter; the terminal echoes it as CR LF
     // Read until the program has ended and the terminal has closed: whatever
     // it wrote after the key is there too.
-    const auto exit = child.wait(program().limit);
+    const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
     EXPECT_TRUE(same_bytes("terminal after Enter", child.terminal(), line + "\r\n"))
         << "the screen at the end: " << child.screen().describe();

@@ -143,6 +143,9 @@ std::string Exit::describe() const
     case How::kSignalled:
         return "killed by signal " + std::to_string(value) + " (" + strsignal(value) + ")";
     case How::kKilledAfterTimeout: return "did not end in time and was killed";
+    case How::kKilledWhileWaiting:
+        return "was still waiting for input " + std::to_string(value) +
+               " ms after it had been given all of it, and was killed";
     }
     return "?";
 }
@@ -440,13 +443,29 @@ Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds hold,
 
 Exit Child::wait(milliseconds limit)
 {
+    return wait(limit, std::nullopt, {});
+}
+
+Exit Child::wait(milliseconds limit, std::optional<long> read_syscall, milliseconds pause)
+{
     const auto deadline = Clock::now() + limit;
+    bool reading = false;  // seen blocked reading descriptor 0 at every look since
+    auto reading_since = Clock::now();
     while (!poll_exit()) {
-        if (Clock::now() >= deadline) {
+        const auto now = Clock::now();
+        if (read_syscall) {
+            const auto call = syscall_in_progress(pid_);
+            const bool reads = call && call->number == *read_syscall && call->first == 0;
+            if (reads && !reading) reading_since = now;
+            reading = reads;
+        }
+        const bool waits_on = reading && now - reading_since >= pause;
+        if (now >= deadline || waits_on) {
             kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
-            exit_ = {Exit::How::kKilledAfterTimeout, 0};
+            exit_ = waits_on ? Exit{Exit::How::kKilledWhileWaiting, static_cast<int>(pause.count())}
+                             : Exit{Exit::How::kKilledAfterTimeout, 0};
             break;
         }
         pump(milliseconds(2));

@@ -54,9 +54,15 @@ struct Wait {
 
 // How a child ended, as far as the harness has seen.
 struct Exit {
-    enum class How : std::uint8_t { kRunning, kExited, kSignalled, kKilledAfterTimeout };
+    enum class How : std::uint8_t {
+        kRunning,
+        kExited,
+        kSignalled,
+        kKilledAfterTimeout,
+        kKilledWhileWaiting,  // seen waiting for more input than it was given
+    };
     How how = How::kRunning;
-    int value = 0;  // exit status or signal number
+    int value = 0;  // exit status, signal number, or how long it was seen waiting (ms)
 
     [[nodiscard]] bool success() const { return how == How::kExited && value == 0; }
     [[nodiscard]] std::string describe() const;
@@ -103,6 +109,11 @@ public:
     // and after its end to the last byte: the pipe to end of file, the
     // terminal until it closes (the child's last user of it has gone).
     Exit wait(milliseconds limit);
+    // The same, once the child has been given all the input it will get:
+    // where the kernel shows its reads (`read_syscall`, as for
+    // waits_for_input), a child seen blocked reading descriptor 0 for all of
+    // `pause` waits for more than it was given, and is killed then.
+    Exit wait(milliseconds limit, std::optional<long> read_syscall, milliseconds pause);
 
     // Reads what the terminal shows until it holds `wanted` or `limit` passes;
     // returns every byte read from the terminal so far.
