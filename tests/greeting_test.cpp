@@ -70,11 +70,11 @@ std::vector<std::string> command_with(const std::vector<std::string>& args)
 }
 
 // The child's end, once it has been given all its input: where the kernel
-// shows its reads, one that still waits for more is ended after a pause, not
+// shows its reads, one that still waits for more is ended a moment later, not
 // at the limit.
 harness::Exit end_of(Child& child)
 {
-    return child.wait(program().limit, harness::wait_sign().read_syscall, program().pause);
+    return child.wait(program().limit, harness::wait_sign().read_syscall, program().taken);
 }
 
 // A run that must end by itself: status 0, the exact greeting (where the

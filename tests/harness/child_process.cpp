@@ -446,7 +446,7 @@ Exit Child::wait(milliseconds limit)
     return wait(limit, std::nullopt, {});
 }
 
-Exit Child::wait(milliseconds limit, std::optional<long> read_syscall, milliseconds pause)
+Exit Child::wait(milliseconds limit, std::optional<long> read_syscall, milliseconds taken)
 {
     const auto deadline = Clock::now() + limit;
     bool reading = false;  // seen blocked reading descriptor 0 at every look since
@@ -459,12 +459,12 @@ Exit Child::wait(milliseconds limit, std::optional<long> read_syscall, milliseco
             if (reads && !reading) reading_since = now;
             reading = reads;
         }
-        const bool waits_on = reading && now - reading_since >= pause;
+        const bool waits_on = reading && now - reading_since >= taken;
         if (now >= deadline || waits_on) {
             kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
-            exit_ = waits_on ? Exit{Exit::How::kKilledWhileWaiting, static_cast<int>(pause.count())}
+            exit_ = waits_on ? Exit{Exit::How::kKilledWhileWaiting, static_cast<int>(taken.count())}
                              : Exit{Exit::How::kKilledAfterTimeout, 0};
             break;
         }

@@ -112,8 +112,8 @@ public:
     // The same, once the child has been given all the input it will get:
     // where the kernel shows its reads (`read_syscall`, as for
     // waits_for_input), a child seen blocked reading descriptor 0 for all of
-    // `pause` waits for more than it was given, and is killed then.
-    Exit wait(milliseconds limit, std::optional<long> read_syscall, milliseconds pause);
+    // `taken` waits for more than it was given, and is killed then.
+    Exit wait(milliseconds limit, std::optional<long> read_syscall, milliseconds taken);
 
     // Reads what the terminal shows until it holds `wanted` or `limit` passes;
     // returns every byte read from the terminal so far.

@@ -26,6 +26,10 @@ Program make_program()
     // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
     p.pause = milliseconds(p.emulated ? 3000 : 300);
     p.long_hold = milliseconds(5000);
+    // A terminal hands its input on from a queue of the kernel's: on a busy
+    // machine that takes longer than a pipe.
+    // cppcheck-suppress knownConditionTrueFalse ; the value comes from the build
+    p.taken = milliseconds(p.emulated ? 3000 : 1000);
     p.limit = milliseconds(p.emulated ? 60000 : 10000);
     return p;
 }

@@ -23,6 +23,9 @@ struct Program {
     // How long the one case that holds the wait long holds it: longer than a
     // program that gives up waiting of itself after a second would wait.
     std::chrono::milliseconds long_hold;
+    // Long enough for a program given its input to take it: one still
+    // blocked reading that long after waits for more (Child::wait).
+    std::chrono::milliseconds taken;
     std::chrono::milliseconds limit;  // longest a run that should end may take
 };
 
