@@ -289,7 +289,8 @@ protected:
 
 TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
 {
-    const auto& before = child.screen_until(shows_greeting, program().limit);
+    const auto& before = child.screen_until(shows_greeting, program().limit,
+                                            harness::wait_sign().read_syscall, program().taken);
     ASSERT_TRUE(shows_greeting(before))
         << "screen before any key was pressed: expected the greeting on row 1 and the cursor "
            "at row 2, column 1; got "

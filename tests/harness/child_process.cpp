@@ -441,6 +441,17 @@ Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds hold,
                       " ms later"};
 }
 
+bool Child::seen_waiting(Watch& watch, std::optional<long> read_syscall, milliseconds taken) const
+{
+    if (!read_syscall) return false;
+    const auto now = Clock::now();
+    const auto call = syscall_in_progress(pid_);
+    const bool reads = call && call->number == *read_syscall && call->first == 0;
+    if (reads && !watch.reading) watch.since = now;
+    watch.reading = reads;
+    return reads && now - watch.since >= taken;
+}
+
 Exit Child::wait(milliseconds limit)
 {
     return wait(limit, std::nullopt, {});
@@ -449,18 +460,10 @@ Exit Child::wait(milliseconds limit)
 Exit Child::wait(milliseconds limit, std::optional<long> read_syscall, milliseconds taken)
 {
     const auto deadline = Clock::now() + limit;
-    bool reading = false;  // seen blocked reading descriptor 0 at every look since
-    auto reading_since = Clock::now();
+    Watch watch;
     while (!poll_exit()) {
-        const auto now = Clock::now();
-        if (read_syscall) {
-            const auto call = syscall_in_progress(pid_);
-            const bool reads = call && call->number == *read_syscall && call->first == 0;
-            if (reads && !reading) reading_since = now;
-            reading = reads;
-        }
-        const bool waits_on = reading && now - reading_since >= taken;
-        if (now >= deadline || waits_on) {
+        const bool waits_on = seen_waiting(watch, read_syscall, taken);
+        if (Clock::now() >= deadline || waits_on) {
             kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -509,12 +512,19 @@ Child::Read Child::read_terminal(milliseconds limit)
     return read;
 }
 
-bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds limit)
+bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds limit,
+                                std::optional<long> read_syscall, milliseconds taken)
 {
     const auto deadline = Clock::now() + limit;
+    Watch watch;
     while (!done()) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || read_terminal(left) != Read::kSome) return false;
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        // Watching the child: a look at it between short reads.
+        if (read_syscall) left = std::min(left, milliseconds(10));
+        const Read read = read_terminal(left);
+        if (read == Read::kEnd || (read == Read::kNothing && !read_syscall)) return false;
+        if (read == Read::kNothing && seen_waiting(watch, read_syscall, taken)) return false;
     }
     return true;
 }
@@ -526,9 +536,10 @@ std::string Child::read_terminal_until(std::string_view wanted, milliseconds lim
 }
 
 const Screen& Child::screen_until(const std::function<bool(const Screen&)>& shown,
-                                  milliseconds limit)
+                                  milliseconds limit, std::optional<long> read_syscall,
+                                  milliseconds taken)
 {
-    read_terminal_until([&] { return shown(screen()); }, limit);
+    read_terminal_until([&] { return shown(screen()); }, limit, read_syscall, taken);
     return screen();
 }
 

@@ -119,8 +119,13 @@ public:
     // returns every byte read from the terminal so far.
     std::string read_terminal_until(std::string_view wanted, milliseconds limit);
     // Reads what the terminal shows until the screen satisfies `shown` or
-    // `limit` passes; returns the screen.
-    const Screen& screen_until(const std::function<bool(const Screen&)>& shown, milliseconds limit);
+    // `limit` passes; returns the screen. Where the kernel shows the child's
+    // reads (`read_syscall`, as for waits_for_input), it stops sooner once
+    // the child has been seen blocked reading descriptor 0 for `taken`, by
+    // when all it wrote before its wait has come.
+    const Screen& screen_until(const std::function<bool(const Screen&)>& shown, milliseconds limit,
+                               std::optional<long> read_syscall = std::nullopt,
+                               milliseconds taken = {});
     // The terminal's screen as of the last read.
     [[nodiscard]] const Screen& screen() const;
     // Every byte read from the terminal so far.
@@ -149,8 +154,19 @@ private:
     // screen's answers to queries go back to the program.
     Read read_terminal(milliseconds limit);
     // Reads the terminal until `done` holds, `limit` passes or the terminal
-    // closes; false unless `done` held.
-    bool read_terminal_until(const std::function<bool()>& done, milliseconds limit);
+    // closes, or the child is seen waiting as screen_until says; false
+    // unless `done` held.
+    bool read_terminal_until(const std::function<bool()>& done, milliseconds limit,
+                             std::optional<long> read_syscall = std::nullopt,
+                             milliseconds taken = {});
+    // Whether the child has been seen blocked reading descriptor 0
+    // (`read_syscall`) at every look for `taken`, since the watch began.
+    struct Watch {
+        bool reading = false;
+        std::chrono::steady_clock::time_point since;
+    };
+    [[nodiscard]] bool seen_waiting(Watch& watch, std::optional<long> read_syscall,
+                                    milliseconds taken) const;
     // For `time`, reads whatever the terminal or the output pipe brings.
     void pump(milliseconds time);
     // After the child's end: reads the terminal until it closes and the pipe

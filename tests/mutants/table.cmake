@@ -34,9 +34,7 @@ greeting_mutant(gives_up_waiting "linux;static;windows" Waiting.HoldsUntilOneCha
 # One that reads a whole line where one character ends the wait, one that
 # takes no notice of the end of its input and reads on (seen waiting for
 # more where the kernel shows its reads, at the limit elsewhere), and one
-# that greets only once the key is pressed (a fault in main's order,
-# whatever the C runtime: its case waits out the limit to see it, on Linux
-# alone).
+# that greets only once the key is pressed.
 greeting_mutant(line_read "linux;static" Waiting.TakesTheFirstOfSeveralWithoutWaitingForEndOfInput
   "(void)getchar();" "char line[80];\n    if (fgets(line, sizeof line, stdin) == nullptr) return 0;"
   "program (was still waiting for input|did not end in time)")
@@ -44,7 +42,7 @@ greeting_mutant(end_of_input_ignored "linux;static"
   Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/EndOfInput
   "(void)getchar();" "while (getchar() == EOF) clearerr(stdin);"
   "after .*: program (was still waiting for input|did not end in time)")
-greeting_mutant(greeting_after_the_key linux
+greeting_mutant(greeting_after_the_key "linux;static"
   Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/Enter
   "int main()\n{" "int main()\n{\n    (void)getchar();\n#undef getchar\n#define getchar() 0"
   "screen before any key was pressed: expected")
