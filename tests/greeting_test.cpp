@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,11 +69,19 @@ std::vector<std::string> command_with(const std::vector<std::string>& args)
     return argv;
 }
 
+// The child's end, once it has been given all its input: where the kernel
+// shows its reads, one that still waits for more is ended a moment later, not
+// at the limit.
+harness::Exit end_of(Child& child)
+{
+    return child.wait(program().limit, harness::wait_sign().read_syscall, program().taken);
+}
+
 // A run that must end by itself: status 0, the exact greeting (where the
 // output can be read back) and nothing on standard error.
 void expect_clean_run(Child& child, bool output_readable = true)
 {
-    const auto exit = child.wait(program().limit);
+    const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
     if (output_readable) {
         EXPECT_TRUE(same_bytes("standard output", child.output(), harness::greeting_line()));
@@ -166,14 +176,35 @@ INSTANTIATE_TEST_SUITE_P(
         InvocationCase{"LargeEnvironment", {}, inherited_plus(many(500, "GREETING_TEST_", 200))}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The child reaches its wait for input and holds there (Child::waits_for_input,
-// with what shows the wait on this platform).
-testing::AssertionResult waits_for_input(Child& child)
+// How long a case holds the program in its wait: the pause, or the long
+// hold that only one case spends, long enough to see a program that gives up
+// waiting of itself.
+enum class Hold : std::uint8_t { kPause, kLong };
+
+// Whether nothing can show this platform's wait: the kernel hides it (the case
+// skips, saying why, rather than judge a wait by the clock where it need not).
+bool wait_hidden()
 {
-    const auto wait =
-        child.waits_for_input(program().read_syscall, program().pause, program().limit);
-    if (wait.holds) return testing::AssertionSuccess() << wait.seen;
-    return testing::AssertionFailure() << wait.seen;
+    return harness::wait_sign().by == harness::WaitSign::By::kHidden;
+}
+
+// The child reaches its wait for input and holds there (Child::waits_for_input,
+// with what shows the wait on this platform); what showed it is printed. Where
+// the clock is all there is, the program is taken to reach its wait a pause
+// after its start, and the long hold starts there.
+testing::AssertionResult waits_for_input(Child& child, Hold hold)
+{
+    const auto& sign = harness::wait_sign();
+    const bool by_clock = sign.by == harness::WaitSign::By::kClock;
+    auto held = program().pause;
+    if (hold == Hold::kLong)
+        held = by_clock ? program().pause + program().long_hold : program().long_hold;
+    const auto wait = child.waits_for_input(sign.read_syscall, held, program().limit);
+    const std::string how = by_clock ? "the wait, judged by the clock (" + sign.why + "): "
+                                     : "the wait, as the kernel shows it: ";
+    if (!wait.holds) return testing::AssertionFailure() << how << wait.seen;
+    std::cout << how << wait.seen << '\n';
+    return testing::AssertionSuccess();
 }
 
 // 3. Waiting for one character of input.
@@ -186,15 +217,19 @@ protected:
 TEST_F(Waiting, HoldsUntilOneCharacterArrives)
 {
     // The greeting reaches a file only at the program's end (its output is
-    // fully buffered there): the wait is judged by what the program does.
-    ASSERT_TRUE(waits_for_input(child));
+    // fully buffered there): the wait is judged by what the program does. The
+    // one long hold is this case's.
+    if (wait_hidden()) GTEST_SKIP() << harness::wait_sign().why;
+    ASSERT_TRUE(waits_for_input(child, Hold::kLong));
     child.write_input("x");
     expect_clean_run(child);
 }
 
 TEST_F(Waiting, TakesTheFirstOfSeveralWithoutWaitingForEndOfInput)
 {
-    child.write_input("abc\n");  // the pipe stays open: only the first character may be awaited
+    // No line end, and the pipe stays open: only the first character may be
+    // awaited, not the end of input nor the end of a line.
+    child.write_input("abc");
     expect_clean_run(child);
 }
 
@@ -211,7 +246,8 @@ class UnwritableOutput : public testing::TestWithParam<StreamCase> {};
 TEST_P(UnwritableOutput, StillWaitsAndEndsWithZero)
 {
     auto child = Child::spawn(program().command, GetParam().streams);
-    ASSERT_TRUE(waits_for_input(child));
+    if (wait_hidden()) GTEST_SKIP() << harness::wait_sign().why;
+    ASSERT_TRUE(waits_for_input(child, Hold::kPause));
     child.write_input("\n");
     expect_clean_run(child, /*output_readable=*/false);
 }
@@ -253,7 +289,8 @@ protected:
 
 TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
 {
-    const auto& before = child.screen_until(shows_greeting, program().limit);
+    const auto& before = child.screen_until(shows_greeting, program().limit,
+                                            harness::wait_sign().read_syscall, program().taken);
     ASSERT_TRUE(shows_greeting(before))
         << "screen before any key was pressed: expected the greeting on row 1 and the cursor "
            "at row 2, column 1; got "
@@ -264,10 +301,13 @@ TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
         << "screen changed while the program waited: " << child.screen().describe();
 
     child.write_input(GetParam().keys);
-    const auto exit = child.wait(program().limit);
+    const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "after " << visible(GetParam().keys) << ": program "
                                 << exit.describe() << "; " << child.screen().describe();
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+    // The terminal is left as the program found it.
+    const std::string changed = child.terminal_settings_changed();
+    EXPECT_TRUE(changed.empty()) << "terminal settings after the program: " << changed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Terminal,
@@ -294,7 +334,7 @@ TEST(TerminalBytes, TheLineThenTheEchoedEnter)
     child.write_input("\r");  // Enter; the terminal echoes it as CR LF
     // Read until the program has ended and the terminal has closed: whatever
     // it wrote after the key is there too.
-    const auto exit = child.wait(program().limit);
+    const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
     EXPECT_TRUE(same_bytes("terminal after Enter", child.terminal(), line + "\r\n"))
         << "the screen at the end: " << child.screen().describe();

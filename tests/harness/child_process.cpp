@@ -1,4 +1,4 @@
-// Process start-up and end for the black-box tests: posix_spawn file actions, forkpty, /proc.
+// Process start-up and end for the black-box tests: posix_spawn file actions, terminals, /proc.
 #include "child_process.hpp"
 
 #include <fcntl.h>
@@ -12,11 +12,14 @@
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -141,6 +144,9 @@ std::string Exit::describe() const
     case How::kSignalled:
         return "killed by signal " + std::to_string(value) + " (" + strsignal(value) + ")";
     case How::kKilledAfterTimeout: return "did not end in time and was killed";
+    case How::kKilledWhileWaiting:
+        return "was still waiting for input " + std::to_string(value) +
+               " ms after it had been given all of it, and was killed";
     }
     return "?";
 }
@@ -263,10 +269,17 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
     winsize size{};
     size.ws_row = kTerminalRows;
     size.ws_col = kTerminalColumns;
-    child.pid_ = forkpty(&child.terminal_fd_, nullptr, nullptr, &size);
-    if (child.pid_ < 0) fail("forkpty");
+    // forkpty's steps, with the terminal's settings read between them: as
+    // the program finds them, before anything of it runs.
+    int program_end = -1;  // the terminal's end that the program is given
+    if (openpty(&child.terminal_fd_, &program_end, nullptr, nullptr, &size) != 0) fail("openpty");
+    if (tcgetattr(program_end, &child.settings_found_) != 0) fail("tcgetattr");
+    child.pid_ = fork();
+    if (child.pid_ < 0) fail("fork");
     if (child.pid_ == 0) {
         // In the child: only async-signal-safe calls until exec.
+        ::close(child.terminal_fd_);
+        if (login_tty(program_end) != 0) _exit(127);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (err >= 0) dup2(err, 2);
         sigset_t none;
@@ -276,6 +289,7 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
         execvp(args[0], args.data());
         _exit(127);
     }
+    ::close(program_end);
     child.input_fd_ = child.terminal_fd_;
     return child;
 }
@@ -290,6 +304,7 @@ Child::Child(Child&& other) noexcept
       output_fd_(other.output_fd_),
       terminal_fd_(other.terminal_fd_),
       terminal_closed_(other.terminal_closed_),
+      settings_found_(other.settings_found_),
       pipe_output_(std::move(other.pipe_output_)),
       terminal_(std::move(other.terminal_)),
       screen_(std::move(other.screen_))
@@ -380,22 +395,30 @@ void Child::drain(milliseconds limit)
 
 bool Child::still_running_after(milliseconds pause)
 {
-    pump(pause);
-    return !poll_exit();
+    return runs_until(Clock::now() + pause);
 }
 
-Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds pause,
-                            milliseconds limit)
+bool Child::runs_until(Clock::time_point deadline)
+{
+    while (!poll_exit()) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return true;
+        pump(std::min(left, milliseconds(10)));
+    }
+    return false;
+}
+
+Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds hold, milliseconds limit)
 {
     const auto ended = [this](const std::string& when) {
         return Wait{false, "program ended without input" + when + ": " + exit_.describe()};
     };
     if (!read_syscall) {
-        // Nothing shows the wait: the pause from the spawn must outlast the
+        // Nothing shows the wait: the hold from the spawn must outlast the
         // start-up of a program that would not wait.
-        pump(std::chrono::duration_cast<milliseconds>(spawned_ + pause - Clock::now()));
-        if (poll_exit()) return ended("");
-        return {true, "still running " + std::to_string(pause.count()) + " ms after its start"};
+        if (!runs_until(spawned_ + hold))
+            return ended(" within " + std::to_string(hold.count()) + " ms of its start");
+        return {true, "still running " + std::to_string(hold.count()) + " ms after its start"};
     }
     const auto deadline = Clock::now() + limit;
     std::string last = "nothing";
@@ -412,21 +435,41 @@ Wait Child::waits_for_input(std::optional<long> read_syscall, milliseconds pause
         }
         pump(milliseconds(1));
     }
-    pump(pause);
-    if (poll_exit()) return ended(" after it was seen reading its standard input");
-    return {true,
-            "reading its standard input, and still " + std::to_string(pause.count()) + " ms later"};
+    if (!runs_until(Clock::now() + hold)) {
+        return ended(" after it was seen reading its standard input");
+    }
+    return {true, "seen reading its standard input, and still " + std::to_string(hold.count()) +
+                      " ms later"};
+}
+
+bool Child::seen_waiting(Watch& watch, std::optional<long> read_syscall, milliseconds taken) const
+{
+    if (!read_syscall) return false;
+    const auto now = Clock::now();
+    const auto call = syscall_in_progress(pid_);
+    const bool reads = call && call->number == *read_syscall && call->first == 0;
+    if (reads && !watch.reading) watch.since = now;
+    watch.reading = reads;
+    return reads && now - watch.since >= taken;
 }
 
 Exit Child::wait(milliseconds limit)
 {
+    return wait(limit, std::nullopt, {});
+}
+
+Exit Child::wait(milliseconds limit, std::optional<long> read_syscall, milliseconds taken)
+{
     const auto deadline = Clock::now() + limit;
+    Watch watch;
     while (!poll_exit()) {
-        if (Clock::now() >= deadline) {
+        const bool waits_on = seen_waiting(watch, read_syscall, taken);
+        if (Clock::now() >= deadline || waits_on) {
             kill(-pid_, SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
-            exit_ = {Exit::How::kKilledAfterTimeout, 0};
+            exit_ = waits_on ? Exit{Exit::How::kKilledWhileWaiting, static_cast<int>(taken.count())}
+                             : Exit{Exit::How::kKilledAfterTimeout, 0};
             break;
         }
         pump(milliseconds(2));
@@ -470,12 +513,19 @@ Child::Read Child::read_terminal(milliseconds limit)
     return read;
 }
 
-bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds limit)
+bool Child::read_terminal_until(const std::function<bool()>& done, milliseconds limit,
+                                std::optional<long> read_syscall, milliseconds taken)
 {
     const auto deadline = Clock::now() + limit;
+    Watch watch;
     while (!done()) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || read_terminal(left) != Read::kSome) return false;
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        // Watching the child: a look at it between short reads.
+        if (read_syscall) left = std::min(left, milliseconds(10));
+        const Read read = read_terminal(left);
+        if (read == Read::kEnd || (read == Read::kNothing && !read_syscall)) return false;
+        if (read == Read::kNothing && seen_waiting(watch, read_syscall, taken)) return false;
     }
     return true;
 }
@@ -487,10 +537,76 @@ std::string Child::read_terminal_until(std::string_view wanted, milliseconds lim
 }
 
 const Screen& Child::screen_until(const std::function<bool(const Screen&)>& shown,
-                                  milliseconds limit)
+                                  milliseconds limit, std::optional<long> read_syscall,
+                                  milliseconds taken)
 {
-    read_terminal_until([&] { return shown(screen()); }, limit);
+    read_terminal_until([&] { return shown(screen()); }, limit, read_syscall, taken);
     return screen();
+}
+
+namespace {
+
+// The flags of one field of the terminal's settings that a program may turn
+// on or off, by name.
+struct Flag {
+    tcflag_t bit;
+    const char* name;
+};
+constexpr Flag kInputFlags[] = {{IGNBRK, "IGNBRK"},   {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"},
+                                {PARMRK, "PARMRK"},   {INPCK, "INPCK"},   {ISTRIP, "ISTRIP"},
+                                {INLCR, "INLCR"},     {IGNCR, "IGNCR"},   {ICRNL, "ICRNL"},
+                                {IXON, "IXON"},       {IXANY, "IXANY"},   {IXOFF, "IXOFF"},
+                                {IMAXBEL, "IMAXBEL"}, {IUTF8, "IUTF8"}};
+constexpr Flag kOutputFlags[] = {
+    {OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"}, {ONOCR, "ONOCR"}, {ONLRET, "ONLRET"}};
+constexpr Flag kControlFlags[] = {{CSIZE, "CSIZE"},   {CSTOPB, "CSTOPB"}, {CREAD, "CREAD"},
+                                  {PARENB, "PARENB"}, {HUPCL, "HUPCL"},   {CLOCAL, "CLOCAL"}};
+constexpr Flag kLocalFlags[] = {{ISIG, "ISIG"},     {ICANON, "ICANON"}, {ECHO, "ECHO"},
+                                {ECHOE, "ECHOE"},   {ECHOK, "ECHOK"},   {ECHONL, "ECHONL"},
+                                {NOFLSH, "NOFLSH"}, {TOSTOP, "TOSTOP"}, {ECHOCTL, "ECHOCTL"},
+                                {ECHOKE, "ECHOKE"}, {IEXTEN, "IEXTEN"}};
+
+template <std::size_t N>
+void describe_flags(std::string& out, const char* field, tcflag_t found, tcflag_t left,
+                    const Flag (&flags)[N])
+{
+    tcflag_t named = 0;
+    for (const Flag& flag : flags) {
+        named |= flag.bit;
+        if ((found & flag.bit) == (left & flag.bit)) continue;
+        out += std::string(out.empty() ? "" : ", ") + field + " " + flag.name +
+               ((left & flag.bit) != 0 ? " set" : " cleared");
+    }
+    if (((found ^ left) & ~named) != 0) {
+        std::ostringstream bits;
+        bits << field << " 0x" << std::hex << found << " became 0x" << left;
+        out += (out.empty() ? "" : ", ") + bits.str();
+    }
+}
+
+}  // namespace
+
+std::string Child::terminal_settings_changed() const
+{
+    if (!screen_) throw std::logic_error("child is not on a terminal");
+    termios left{};
+    // The master reads the settings of its terminal, whose last user may be gone.
+    if (tcgetattr(terminal_fd_, &left) != 0) fail("tcgetattr");
+    const termios& found = settings_found_;
+    std::string out;
+    describe_flags(out, "c_iflag", found.c_iflag, left.c_iflag, kInputFlags);
+    describe_flags(out, "c_oflag", found.c_oflag, left.c_oflag, kOutputFlags);
+    describe_flags(out, "c_cflag", found.c_cflag, left.c_cflag, kControlFlags);
+    describe_flags(out, "c_lflag", found.c_lflag, left.c_lflag, kLocalFlags);
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (found.c_cc[i] == left.c_cc[i]) continue;
+        out += (out.empty() ? "" : ", ") + std::string("c_cc[") + std::to_string(i) + "] " +
+               std::to_string(found.c_cc[i]) + " became " + std::to_string(left.c_cc[i]);
+    }
+    if (cfgetispeed(&found) != cfgetispeed(&left) || cfgetospeed(&found) != cfgetospeed(&left)) {
+        out += std::string(out.empty() ? "" : ", ") + "its speed";
+    }
+    return out;
 }
 
 const Screen& Child::screen() const
@@ -525,7 +641,7 @@ Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
     return ran;
 }
 
-std::optional<long> read_syscall_shown(milliseconds limit)
+SyscallView read_syscall_shown(milliseconds limit)
 {
     // A child that does nothing but read its standard input, an empty pipe,
     // until the pipe's write end closes.
@@ -541,20 +657,37 @@ std::optional<long> read_syscall_shown(milliseconds limit)
         _exit(::read(0, &c, 1) < 0 ? 1 : 0);
     }
     ::close(fds[0]);
-    std::optional<long> shown;
+    SyscallView view;
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
     const auto deadline = Clock::now() + limit;
-    while (!shown && Clock::now() < deadline) {
-        const auto call = syscall_in_progress(pid);
-        // Blocked with descriptor 0 as its first argument: that is the read.
-        if (call && call->first == 0) {
-            shown = call->number;
-        } else {
-            std::this_thread::sleep_for(milliseconds(1));
+    for (;;) {
+        errno = 0;
+        std::ifstream in(path);
+        std::string line;
+        if (!std::getline(in, line)) {
+            // Refused (a process that is not dumpable, a ptrace policy, no
+            // such file): the answer is the same until the end.
+            view.hidden = path + ": " + (errno != 0 ? std::strerror(errno) : "nothing to read");
+            break;
         }
+        std::istringstream fields(line);
+        long number = 0;
+        unsigned long first = 0;
+        // Blocked with descriptor 0 as its first argument: that is the read.
+        if (fields >> number >> std::hex >> first && number >= 0 && first == 0) {
+            view.read = number;
+            break;
+        }
+        if (Clock::now() >= deadline) {
+            view.hidden = path + " still read \"";
+            view.hidden += line + "\" after " + std::to_string(limit.count()) + " ms";
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(1));
     }
     ::close(fds[1]);
     waitpid(pid, nullptr, 0);
-    return shown;
+    return view;
 }
 
 namespace {

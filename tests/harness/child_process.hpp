@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -53,9 +54,15 @@ struct Wait {
 
 // How a child ended, as far as the harness has seen.
 struct Exit {
-    enum class How : std::uint8_t { kRunning, kExited, kSignalled, kKilledAfterTimeout };
+    enum class How : std::uint8_t {
+        kRunning,
+        kExited,
+        kSignalled,
+        kKilledAfterTimeout,
+        kKilledWhileWaiting,  // seen waiting for more input than it was given
+    };
     How how = How::kRunning;
-    int value = 0;  // exit status or signal number
+    int value = 0;  // exit status, signal number, or how long it was seen waiting (ms)
 
     [[nodiscard]] bool success() const { return how == How::kExited && value == 0; }
     [[nodiscard]] std::string describe() const;
@@ -92,27 +99,40 @@ public:
     // pipe meanwhile), then tells whether the child has still not ended.
     bool still_running_after(milliseconds pause);
     // Whether the child reaches its wait for input and holds there for
-    // `pause`. Where the kernel shows this child's reads (`read_syscall`: the
+    // `hold`. Where the kernel shows this child's reads (`read_syscall`: the
     // number /proc/PID/syscall gives a read, as read_syscall_shown() finds
-    // it), the pause starts once the child is seen blocked reading descriptor
+    // it), the hold starts once the child is seen blocked reading descriptor
     // 0, which it must be within `limit`; elsewhere it starts at the spawn.
-    Wait waits_for_input(std::optional<long> read_syscall, milliseconds pause, milliseconds limit);
+    Wait waits_for_input(std::optional<long> read_syscall, milliseconds hold, milliseconds limit);
     // Waits up to `limit` for the child to end; past that, kills it. What it
     // writes to a pipe or a terminal is read meanwhile, so that neither fills,
     // and after its end to the last byte: the pipe to end of file, the
     // terminal until it closes (the child's last user of it has gone).
     Exit wait(milliseconds limit);
+    // The same, once the child has been given all the input it will get:
+    // where the kernel shows its reads (`read_syscall`, as for
+    // waits_for_input), a child seen blocked reading descriptor 0 for all of
+    // `taken` waits for more than it was given, and is killed then.
+    Exit wait(milliseconds limit, std::optional<long> read_syscall, milliseconds taken);
 
     // Reads what the terminal shows until it holds `wanted` or `limit` passes;
     // returns every byte read from the terminal so far.
     std::string read_terminal_until(std::string_view wanted, milliseconds limit);
     // Reads what the terminal shows until the screen satisfies `shown` or
-    // `limit` passes; returns the screen.
-    const Screen& screen_until(const std::function<bool(const Screen&)>& shown, milliseconds limit);
+    // `limit` passes; returns the screen. Where the kernel shows the child's
+    // reads (`read_syscall`, as for waits_for_input), it stops sooner once
+    // the child has been seen blocked reading descriptor 0 for `taken`, by
+    // when all it wrote before its wait has come.
+    const Screen& screen_until(const std::function<bool(const Screen&)>& shown, milliseconds limit,
+                               std::optional<long> read_syscall = std::nullopt,
+                               milliseconds taken = {});
     // The terminal's screen as of the last read.
     [[nodiscard]] const Screen& screen() const;
     // Every byte read from the terminal so far.
     [[nodiscard]] const std::string& terminal() const;
+    // How the terminal's settings differ from those the program found there,
+    // by the names of the flags; "" where they do not.
+    [[nodiscard]] std::string terminal_settings_changed() const;
 
     // What the child wrote to standard output (file or pipe) and to standard
     // error; call after wait().
@@ -125,6 +145,8 @@ private:
 
     Child() = default;
     bool poll_exit();
+    // Reads what the child writes until `deadline`; false as soon as it has ended.
+    bool runs_until(std::chrono::steady_clock::time_point deadline);
     // Appends what one read of `fd` brings within `limit`: kEnd at end of
     // file (on a terminal, EIO once its last user has gone).
     static Read read_some(int fd, std::string& into, milliseconds limit);
@@ -132,8 +154,19 @@ private:
     // screen's answers to queries go back to the program.
     Read read_terminal(milliseconds limit);
     // Reads the terminal until `done` holds, `limit` passes or the terminal
-    // closes; false unless `done` held.
-    bool read_terminal_until(const std::function<bool()>& done, milliseconds limit);
+    // closes, or the child is seen waiting as screen_until says; false
+    // unless `done` held.
+    bool read_terminal_until(const std::function<bool()>& done, milliseconds limit,
+                             std::optional<long> read_syscall = std::nullopt,
+                             milliseconds taken = {});
+    // Whether the child has been seen blocked reading descriptor 0
+    // (`read_syscall`) at every look for `taken`, since the watch began.
+    struct Watch {
+        bool reading = false;
+        std::chrono::steady_clock::time_point since;
+    };
+    [[nodiscard]] bool seen_waiting(Watch& watch, std::optional<long> read_syscall,
+                                    milliseconds taken) const;
     // For `time`, reads whatever the terminal or the output pipe brings.
     void pump(milliseconds time);
     // After the child's end: reads the terminal until it closes and the pipe
@@ -149,6 +182,7 @@ private:
     int output_fd_ = -1;            // read end of the output pipe, until its end of file
     int terminal_fd_ = -1;          // pseudo-terminal master
     bool terminal_closed_ = false;  // its last user has gone: nothing more can come
+    termios settings_found_{};      // the terminal's settings as the program found them
     std::string pipe_output_;
     std::string terminal_;            // every byte read from the terminal
     std::unique_ptr<Screen> screen_;  // those bytes, as a terminal shows them
@@ -167,11 +201,19 @@ struct Ran {
 Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
         const std::vector<std::string>* env = nullptr);
 
-// The number /proc/PID/syscall shows for a read by a process of the
-// harness's own kind, as a child of the harness blocked reading its standard
-// input shows it (under an emulator such as qemu-user, the emulator's own
-// read); none where the harness cannot see a child's syscalls within `limit`.
-std::optional<long> read_syscall_shown(milliseconds limit);
+// What the kernel shows the harness of a child's syscalls.
+struct SyscallView {
+    // The number /proc/PID/syscall shows for a read by a process of the
+    // harness's own kind, as a child of the harness blocked reading its
+    // standard input shows it (under an emulator such as qemu-user, the
+    // emulator's own read); none where the harness cannot see it.
+    std::optional<long> read;
+    std::string hidden;  // where it cannot: what was seen instead
+};
+// Found by a child that does nothing but read; at once where the kernel
+// refuses the harness the child's syscall, within `limit` where it shows the
+// child running and never blocked.
+SyscallView read_syscall_shown(milliseconds limit);
 
 // Makes the harness answer for every process it starts, at any depth: it
 // becomes the reaper of what its children leave running (Wine's server and

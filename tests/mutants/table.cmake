@@ -1,21 +1,6 @@
-# The mutants, one plausible fault each, and the cases each must make fail.
-#   greeting_mutant(name platform test find replace failure [LINK library...] [DYNAMIC]
-#                   [FIXED_ADDRESS] [IN_SOURCE] [WINE kind...])
-# The program is rebuilt for `platform` (linux, static or windows, or a list
-# of them: "linux;static") with `find`
-# in src/greeting.cpp replaced by `replace` (an empty `find` changes nothing),
-# and linked with the LINK libraries besides (DYNAMIC: dynamically;
-# FIXED_ADDRESS: at a fixed address, not as a static PIE), or for
-# `installer` the Windows installer for all users, or for `installer_user` the
-# one for the current user, with `find` replaced in its fix-ups
-# (platform/windows/installer-fixups.sql, installer-user-fixups.sql) or, with
-# IN_SOURCE, in platform/windows/greeting.wxs; the check passes only when
-# `test` (a GoogleTest case, `footprint` or `hardening`) fails against it with
-# a message matching `failure`. Where `test` is a list of cases, each must fail
-# so, in a check of its own, mutant.NAME.CASE. A Windows case is checked on
-# each kind of Windows (mutant.NAME.KIND), or an installer's on the WINE kinds
-# alone (a fault that only 64-bit Windows shows: win64). Whoever includes this
-# defines greeting_mutant: the builds make the programs, the tests run them.
+# The mutants, one plausible fault each, and the cases each must make fail: one row each,
+# greeting_mutant(name platform test find replace failure [options]), which
+# greeting_mutant.cmake, beside this file, describes.
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""
@@ -32,12 +17,50 @@ greeting_mutant(line_after_the_key "linux;static" TerminalBytes.TheLineThenTheEc
   "terminal after Enter: expected .* got .*Farewell!.*the screen at the end: row 1")
 
 # A program that never waits, ending at once whatever its output: every
-# case that waits for it must see it end without input, on the systems where
-# the kernel shows the wait and under qemu-user.
-greeting_mutant(never_waits "linux;static"
+# case that waits for it must see it end without input, where the kernel
+# shows the wait, under qemu-user and, by the clock, under Wine.
+greeting_mutant(never_waits "linux;static;windows"
   "Waiting.HoldsUntilOneCharacterArrives;Output/UnwritableOutput.StillWaitsAndEndsWithZero/Closed;Output/UnwritableOutput.StillWaitsAndEndsWithZero/DeviceFull;Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe"
   "(void)getchar();" ""
   "program ended without input")
+
+# A program that gives the wait up of itself a second after its start: the
+# one long hold sees it end.
+greeting_mutant(gives_up_waiting "linux;static;windows" Waiting.HoldsUntilOneCharacterArrives
+  "int main()\n{"
+  "#ifdef _WIN32\n#include <process.h>\n#include <stdlib.h>\n#include <time.h>\nstatic void give_up(void*)\n{\n    const clock_t start = clock();\n    while (clock() - start < CLOCKS_PER_SEC) {\n    }\n    _exit(0);\n}\n#else\n#include <unistd.h>\n#endif\nint main()\n{\n#ifdef _WIN32\n    (void)_beginthread(give_up, 0, nullptr);\n#else\n    (void)alarm(1);\n#endif"
+  "program ended without input")
+
+# One that reads a whole line where one character ends the wait, one that
+# takes no notice of the end of its input and reads on (seen waiting for
+# more where the kernel shows its reads, at the limit elsewhere), and one
+# that greets only once the key is pressed.
+greeting_mutant(line_read "linux;static" Waiting.TakesTheFirstOfSeveralWithoutWaitingForEndOfInput
+  "(void)getchar();" "char line[80];\n    if (fgets(line, sizeof line, stdin) == nullptr) return 0;"
+  "program (was still waiting for input|did not end in time)")
+greeting_mutant(end_of_input_ignored "linux;static"
+  Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/EndOfInput
+  "(void)getchar();" "while (getchar() == EOF) clearerr(stdin);"
+  "after .*: program (was still waiting for input|did not end in time)")
+greeting_mutant(greeting_after_the_key "linux;static"
+  Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/Enter
+  "int main()\n{" "int main()\n{\n    (void)getchar();\n#undef getchar\n#define getchar() 0"
+  "screen before any key was pressed: expected")
+
+# One that writes to standard error, and one that ends with status 1.
+greeting_mutant(standard_error "linux;static;windows" Input/OutputBytes.ExactlyTheGreetingLine/EndOfInput
+  "printf(\" Tavnido! \\n\");" "printf(\" Tavnido! \\n\");\n    (void)fputs(\"greeted\\n\", stderr);"
+  "standard error: expected \"\" .0 bytes., got \"greeted")
+greeting_mutant(status_one "linux;static;windows" Input/OutputBytes.ExactlyTheGreetingLine/EndOfInput
+  "return 0;" "return 1;"
+  "program exited with status 1")
+
+# A program that turns off the terminal's canonical mode and leaves it so.
+greeting_mutant(terminal_left_raw "linux;static"
+  Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/Enter
+  "int main()\n{"
+  "#include <termios.h>\nint main()\n{\n    termios settings{};\n    if (tcgetattr(0, &settings) == 0) {\n        settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);\n        (void)tcsetattr(0, TCSANOW, &settings);\n    }"
+  "terminal settings after the program: c_lflag ICANON cleared")
 
 # What the footprint check must catch on every architecture: a write that
 # is not printf, and a program that needs the C++ runtime. (The messages
@@ -45,6 +68,9 @@ greeting_mutant(never_waits "linux;static"
 greeting_mutant(puts linux footprint
   "printf(\" Tavnido! \\n\");" "puts(\" Tavnido! \");"
   "calls made by main: expected 'printf.printf.getc', found 'printf.puts.getc'")
+greeting_mutant(one_printf "linux;static" footprint
+  "printf(\" Greetings,   \");\n    printf(\" Tavnido! \\n\");" "printf(\" Greetings,    Tavnido! \\n\");"
+  "calls made by main: expected 'printf.printf.getc', found 'printf.getc'")
 greeting_mutant(cxx_runtime linux footprint
   "#include <stdio.h>" "#include <stdio.h>\n#include <iostream>"
   "needed libraries: expected 'libc.so.6', found '.*libstdc\\+\\+\\.so\\.6")
