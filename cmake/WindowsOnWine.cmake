@@ -58,7 +58,10 @@ greeting_cross_build(greeting_cross ${GREETING_WINDOWS_TOOLCHAIN} ${greeting_cro
 # build folder (KIND/prefix), never the user's own, with Wine's diagnostics
 # kept off the program's standard error. win32 is 32-bit Windows; win64 is
 # 64-bit Windows, which nearly every user has, where the program (started by
-# the same loader) runs under WoW64.
+# the same loader) runs under WoW64. Wine reads the program's Unix path in
+# the character set of the locale it is given, and a case that gives the
+# program no environment at all would give it none: UTF-8 always, so that a
+# path beyond ASCII opens whatever the environment.
 set(greeting_wine_kinds win32 win64)
 # The programs of Windows itself (cmd, reg, msiexec, start) are started by
 # the loader of the system's own kind, greeting_system_wine_KIND: on 64-bit
@@ -69,7 +72,7 @@ set(greeting_system_wine_win64 ${GREETING_WINE64})
 foreach(kind IN LISTS greeting_wine_kinds)
   set(greeting_wine_prefix_${kind} ${PROJECT_BINARY_DIR}/${kind}/prefix)
   set(greeting_emulator_command_${kind} env WINEPREFIX=${greeting_wine_prefix_${kind}}
-    WINEARCH=${kind} WINEDEBUG=-all ${greeting_emulator})
+    WINEARCH=${kind} WINEDEBUG=-all LC_ALL=C.UTF-8 ${greeting_emulator})
 endforeach()
 list(GET greeting_wine_kinds 0 first_kind)
 if(greeting_emulator)

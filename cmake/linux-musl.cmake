@@ -8,12 +8,15 @@ set(CMAKE_SYSTEM_NAME Linux)
 # The wrapper runs the GNU compiler with musl's driver rules (a file in
 # the compiler driver's own language), which give musl's headers, start
 # files and libc in place of glibc's. It puts them last, where no rules of
-# the project's could amend them, so the compiler is run here without it:
-# the compiler and the rules file the wrapper names, then the project's own
-# (musl-static-pie.rules), which link -static-pie with musl's start files
-# for a static PIE, found in the folder of musl's rules file (-B). It
-# drives C++ sources as C++; the program needs nothing of the C++ runtime,
-# which is built against glibc and is never linked.
+# the project's could amend them, so the compiler is run here without it,
+# through musl-static-pie-gcc beside this file: the compiler and the rules
+# file the wrapper names, then the project's own (musl-static-pie.rules),
+# which link -static-pie with musl's start files for a static PIE, found in
+# the folder of musl's rules file (-B). It drives C++ sources as C++; the
+# program needs nothing of the C++ runtime, which is built against glibc
+# and is never linked. The project's rules file is named by that script,
+# not here: CMake splits the arguments that follow its compiler at every
+# space, and this file's folder may hold some.
 find_program(GREETING_MUSL_GCC_${CMAKE_SYSTEM_PROCESSOR} ${greeting_musl_gcc})
 if(NOT GREETING_MUSL_GCC_${CMAKE_SYSTEM_PROCESSOR})
   message(FATAL_ERROR
@@ -34,9 +37,7 @@ if(NOT EXISTS "${greeting_musl_rules}" OR greeting_gnu_gcc STREQUAL "")
   message(FATAL_ERROR "${greeting_musl_gcc} -v names no rules file and no compiler:\n"
     "${greeting_musl_driver}")
 endif()
-get_filename_component(greeting_musl_dir ${greeting_musl_rules} DIRECTORY)
-set(CMAKE_CXX_COMPILER ${greeting_gnu_gcc} -specs=${greeting_musl_rules}
-  -specs=${CMAKE_CURRENT_LIST_DIR}/musl-static-pie.rules -B${greeting_musl_dir}/)
+set(CMAKE_CXX_COMPILER ${CMAKE_CURRENT_LIST_DIR}/musl-static-pie-gcc ${greeting_gnu_gcc} ${greeting_musl_rules})
 set(CMAKE_STRIP ${greeting_binutils}-strip)
 
 # What greeting_add_program links statically, and the name its packages give the platform.
