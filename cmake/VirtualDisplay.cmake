@@ -9,6 +9,10 @@ set(number_file ${DIR}/number)
 set(pid_file ${DIR}/xvfb.pid)
 set(display_file ${DIR}/display)
 set(log_file ${DIR}/xvfb.log)
+# The server stays up until the fixture that stops it, or until its watcher
+# (FixtureWatcher.cmake) does, once ctest has gone.
+include(${CMAKE_CURRENT_LIST_DIR}/FixtureWatcher.cmake)
+set(watcher_file ${DIR}/watcher)
 
 function(stop_server)
   if(EXISTS ${pid_file})
@@ -28,8 +32,10 @@ function(stop_server)
   file(REMOVE ${number_file} ${display_file})
 endfunction()
 
+fixture_watcher_end(${watcher_file})
 stop_server()  # one left over from an interrupted run
 if(ACTION STREQUAL "stop")
+  file(REMOVE ${watcher_file})
   return()
 endif()
 
@@ -43,6 +49,7 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "could not start ${XVFB}")
 endif()
+fixture_watcher_start(${watcher_file} -D ACTION=stop -D DIR=${DIR})
 
 # The number is written once the server listens.
 foreach(attempt RANGE 300)
@@ -55,5 +62,6 @@ foreach(attempt RANGE 300)
   execute_process(COMMAND sleep 0.1)
 endforeach()
 file(READ ${log_file} log)
+fixture_watcher_end(${watcher_file})
 stop_server()
 message(FATAL_ERROR "Xvfb did not start within 30 seconds:\n${log}")

@@ -15,7 +15,9 @@
 # left is stopped and waited for, and a prefix it left half made is made anew.
 # A wineserver that lives only as long as its clients shuts down a few seconds
 # after the last one ends, and a program started during that shutdown fails:
-# one server for the whole run keeps the cases apart from that race.
+# one server for the whole run keeps the cases apart from that race. A run
+# ended before its end (Ctrl-C to ctest) never reaches the fixture that stops
+# it: a watcher stops it when the ctest that started this script has gone.
 set(ENV{WINEPREFIX} ${PREFIX})
 set(ENV{WINEDEBUG} -all)
 # Named, never left to Wine: where its 64-bit loader is installed beside the
@@ -64,6 +66,28 @@ function(stop_server)
   endif()
 endfunction()
 
+# Debian's Wine keeps the server's socket in a folder it makes under TMPDIR
+# (or /tmp), wine-XXXXXX, named in the prefix's file `wineserver` (which
+# copies of the prefix share), and never removes it: removed here once the
+# server has gone (the next server makes it again).
+function(remove_server_dir)
+  if(NOT EXISTS ${PREFIX}/wineserver)
+    return()
+  endif()
+  file(READ ${PREFIX}/wineserver name)
+  set(tmp /tmp)
+  if(DEFINED ENV{TMPDIR})
+    set(tmp "$ENV{TMPDIR}")
+  endif()
+  if(name MATCHES "^wine-[A-Za-z0-9]+$" AND IS_DIRECTORY "${tmp}/${name}")
+    file(REMOVE_RECURSE "${tmp}/${name}")
+  endif()
+endfunction()
+
+# Its watcher (FixtureWatcher.cmake) runs this script's stop.
+include(${CMAKE_CURRENT_LIST_DIR}/FixtureWatcher.cmake)
+set(watcher_file ${PREFIX}.watcher)
+
 # Written once this script has made the prefix whole, and removed while it
 # works on it: a prefix without it was left half made by a run ended in the
 # middle, which wineboot would take for whole (it marks a prefix up to date
@@ -71,13 +95,18 @@ endfunction()
 set(whole ${PREFIX}/.greeting-whole)
 
 if(ACTION STREQUAL "stop")
+  fixture_watcher_end(${watcher_file})
   stop_server()
+  remove_server_dir()
+  file(REMOVE ${watcher_file})
   return()
 endif()
 
 # A server left over from an earlier run would keep its own persistence and
 # make a new one refuse to start: begin from none.
+fixture_watcher_end(${watcher_file})
 stop_server()
+remove_server_dir()
 if(EXISTS ${PREFIX} AND NOT EXISTS ${whole})
   message(STATUS "${PREFIX} was not left whole: making it anew")
   file(REMOVE_RECURSE ${PREFIX})
@@ -88,6 +117,7 @@ wine(result ${WINESERVER} -p)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "wineserver -p failed (${result})")
 endif()
+fixture_watcher_start(${watcher_file} -D ACTION=stop -D PREFIX=${PREFIX} -D WINESERVER=${WINESERVER})
 # Creates the prefix the first time; later, brings it up to date (quickly), so
 # that no case's program is the one to finish a prefix left half made.
 wine(result ${EMULATOR} wineboot --init)
@@ -113,6 +143,9 @@ if(DEFINED CONSOLE_FACE)
   endif()
 endif()
 
+# The template's server stops here. Its watcher stays: the cases' copies of
+# the template share its server folder, which its stop removes once ctest has
+# gone.
 if(ACTION STREQUAL "template")
   stop_server()
 endif()
