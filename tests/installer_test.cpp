@@ -301,7 +301,10 @@ protected:
 
     void TearDown() override
     {
-        if (server_) (void)run({config::kWineserver, "-k"});
+        if (server_) {
+            (void)run({config::kWineserver, "-k"});
+            (void)run({config::kWineserver, "-w"});  // -k may return before it has gone
+        }
         std::error_code ignored;
         fs::remove_all(prefix_, ignored);
     }

@@ -755,6 +755,11 @@ void end_descendants_on_interrupt()
     sigaddset(&interrupts, SIGINT);
     sigaddset(&interrupts, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    // A parent that ends first (ctest killed) ends the harness too, as SIGTERM
+    // would; one that had ended before this call left the harness to another.
+    const pid_t parent = getppid();
+    (void)prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) (void)kill(getpid(), SIGTERM);
     std::thread([interrupts] {
         int received = 0;
         while (sigwait(&interrupts, &received) != 0) {

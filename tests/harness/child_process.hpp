@@ -219,7 +219,8 @@ SyscallView read_syscall_shown(milliseconds limit);
 // becomes the reaper of what its children leave running (Wine's server and
 // services leave their parents), so that all of them stay below it, where
 // ctest's end of a test that times out reaches them; and SIGINT or SIGTERM
-// ends every one of them before it ends the harness. Call before any thread starts.
+// ends every one of them before it ends the harness, as does the end of the
+// harness's parent (SIGTERM then). Call before any thread starts.
 void end_descendants_on_interrupt();
 // Ends every process below the harness, and those they leave.
 void end_descendants();
