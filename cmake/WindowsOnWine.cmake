@@ -26,7 +26,7 @@
 # variables GREETING_TEST_PROGRAM, GREETING_TEST_INSTALLER and
 # GREETING_TEST_USER_INSTALLER name them, another greeting.exe and its two
 # installers of the same source and version (a signed release's, which
-# tools/steps/signing tests so), and the upgrade cases' higher version is
+# tests/signing/wine.py tests so), and the upgrade cases' higher version is
 # built from that greeting.exe.
 
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
