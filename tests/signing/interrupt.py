@@ -45,9 +45,13 @@ class Interrupt(unittest.TestCase):
         with signing.gnupg_home(variables.pop("GNUPGHOME")) as home:
             env = releases.release_env({**variables, "GREETING_RELEASE": str(out)}, home)
             env["PATH"] = f"{self.work / 'bin'}:{env['PATH']}"
+            # As from a terminal: the suite starts its tests in the background,
+            # which a shell starts with SIGINT ignored, and what is ignored
+            # when a shell starts it cannot trap.
             release = subprocess.Popen(["tools/release"], cwd=self.copy, env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                       start_new_session=True)
+                                       start_new_session=True,
+                                       preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
             try:
                 deadline = time.monotonic() + 300
                 while not (trees / "dpkg-buildpackage.log").exists() and release.poll() is None:
@@ -64,12 +68,12 @@ class Interrupt(unittest.TestCase):
                 else:
                     os.kill(release.pid, signal.SIGINT)
                 said, _ = release.communicate(timeout=60)
-                release.stdout.close()
                 took = time.monotonic() - sent
             finally:
                 if release.poll() is None:
                     os.killpg(release.pid, signal.SIGKILL)
                     release.wait()
+                release.stdout.close()
         left = run(["ps", "-o", "pid=,args=", "-s", release.pid]).stdout.strip()
         print(f"interrupted {'in its group' if to_group else 'alone'}: it ended in {took:.1f} s with status "
               f"{release.returncode}; its last lines: {signing.oneline(said[-600:])}")

@@ -2,7 +2,8 @@
 """README's checking steps, as written: the shell block under README's
 marker, each line run by itself with sh in a fresh folder holding a signed
 release's files (release a, then the timestamped release c), with nothing
-of the suite's in its environment. Each must succeed and print what its
+of the suite's in its environment and only the programs of the packages
+README names on its PATH. Each must succeed and print what its
 comment says it must ("must say" the quoted text; the line that prints the
 key's fingerprint, that of the release's key). After each change of
 tampered.json, the steps it names must fail and the others still pass."""
@@ -19,6 +20,8 @@ import signing
 from signing import run
 
 MARKER = "<!-- tests/signing/readme.py runs these lines"
+# The packages README names for its steps (sha256sum is coreutils').
+PACKAGES = ("gpgv", "sqv", "minisign", "osslsigncode", "coreutils")
 TAMPERED = json.loads((signing.HERE / "tampered.json").read_text())["tampered"]
 
 
@@ -36,10 +39,17 @@ class Readme(unittest.TestCase):
         self.facts = signing.Facts()
 
     def run_steps(self, release, folder):
-        """Each step's (command, status, output)."""
-        env = {"PATH": "/usr/bin:/bin", "HOME": str(folder / "home"), "LC_ALL": "C.UTF-8"}
+        """Each step's (command, status, output), its PATH holding the
+        programs of the packages README names alone, and sh."""
+        bin_dir = folder / "bin"
+        if not bin_dir.exists():
+            bin_dir.mkdir()
+            listed = run(["dpkg", "-L", *PACKAGES], check=True).stdout.split()
+            for program in [pathlib.Path(p) for p in listed if re.match(r"/usr/bin/[^/]+$", p)] + [pathlib.Path("/bin/sh")]:
+                (bin_dir / program.name).symlink_to(program)
+        env = {"PATH": str(bin_dir), "HOME": str(folder / "home"), "LC_ALL": "C.UTF-8"}
         (folder / "home").mkdir(exist_ok=True)
-        return [(command, comment, run(["sh", "-c", command], cwd=folder / "download", env=env))
+        return [(command, comment, run([bin_dir / "sh", "-c", command], cwd=folder / "download", env=env))
                 for command, comment in steps()]
 
     def fresh(self, scratch, release):
