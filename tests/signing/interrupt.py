@@ -67,7 +67,11 @@ class Interrupt(unittest.TestCase):
                     os.killpg(release.pid, signal.SIGINT)
                 else:
                     os.kill(release.pid, signal.SIGINT)
-                said, _ = release.communicate(timeout=60)
+                try:
+                    said, _ = release.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    self.fail(f"tools/release had not ended a minute after the interrupt "
+                              f"{'to its group' if to_group else 'to it alone'}")
                 took = time.monotonic() - sent
             finally:
                 if release.poll() is None:

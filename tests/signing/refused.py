@@ -38,12 +38,18 @@ class Refused(unittest.TestCase):
 
     def release(self, variables, home, committed=""):
         upstream = self.copy / "debian/upstream/signing-key.asc"
+        # What a case that went ahead made is not the next case's.
+        shutil.rmtree(self.work / "refused", ignore_errors=True)
+        shutil.rmtree(self.copy / "build/release-tree", ignore_errors=True)
         if committed:
             upstream.parent.mkdir(exist_ok=True)
             shutil.copy(KEYS / committed, upstream)
         try:
             env = releases.release_env({**variables, "GREETING_RELEASE": str(self.work / "refused")}, home)
-            return run(["tools/release"], cwd=self.copy, env=env, stdin=subprocess.DEVNULL)
+            try:
+                return signing.run_bounded(["tools/release"], 120, cwd=self.copy, env=env, stdin=subprocess.DEVNULL)
+            except signing.TookTooLong as took:
+                self.fail(str(took))
         finally:
             upstream.unlink(missing_ok=True)
 

@@ -61,6 +61,24 @@ def run(args, check=False, **kwargs):
     return done
 
 
+class TookTooLong(Exception):
+    """A tool that had not ended within its time, and was ended."""
+
+
+def run_bounded(args, seconds, **kwargs):
+    """Runs a tool as run does, in a session of its own, which is killed,
+    whatever it started too, if it has not ended within SECONDS."""
+    process = subprocess.Popen([str(arg) for arg in args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, start_new_session=True, **kwargs)
+    try:
+        out, _ = process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, 9)
+        out, _ = process.communicate()
+        raise TookTooLong(f"{' '.join(map(str, args))} had not ended after {seconds} seconds: {out.strip()}") from None
+    return subprocess.CompletedProcess(process.args, process.returncode, out)
+
+
 def keys_made():
     """What the fixture recorded of the keys: each OpenPGP key's fingerprint
     and creation time, the URL of no server."""
