@@ -93,8 +93,11 @@ class Additions(unittest.TestCase):
                     if name == f.dsc:
                         mine = b"".join(line for line in mine.splitlines(keepends=True)
                                         if f"{f.orig}.asc".encode() not in line)
-                    self.assertEqual(mine, (self.unsigned / name).read_bytes(),
-                                     f"release {release}: {name} differs from the unsigned release's")
+                    theirs = (self.unsigned / name).read_bytes()
+                    if mine != theirs:
+                        at = next(i for i, (x, y) in enumerate(zip(mine + b"\0", theirs + b"\1")) if x != y)
+                        self.fail(f"release {release}: {name} differs from the unsigned release's at byte {at} "
+                                  f"({len(mine)} and {len(theirs)} bytes)")
 
     def test_same_keys_same_bytes(self):
         a, b = signing.release_folder("a"), signing.release_folder("b")

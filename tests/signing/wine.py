@@ -31,16 +31,19 @@ def main():
                      ["cmake", "--build", build]):
             done = run(step, cwd=signing.STORE / "a")
             if done.returncode != 0:
-                print(*done.stdout.splitlines()[-40:], sep="\n", file=sys.stderr)
-                sys.exit(f"the windows-x86 build for the cases against the signed files failed: {step[:2]}")
+                print(f"the windows-x86 build for the cases against the signed files failed ({' '.join(step[:2])});"
+                      " its last lines:", *done.stdout.splitlines()[-40:], sep="\n", file=sys.stderr)
+                sys.exit(1)
         # Debian 13's Wine starts no wineserver under a TMPDIR of run-test's: in /tmp.
         env = {name: value for name, value in os.environ.items() if name != "TMPDIR"}
         cases = run(["ctest", "--test-dir", build, "-j", "8", "--output-on-failure", "--no-tests=error",
                      "-E", "^(mutant\\..*|footprint|hardening|manpage)$"], env=env)
-        print(cases.stdout)
         if cases.returncode != 0:
-            sys.exit(f"under Wine, the cases against the signed greeting.exe and installers fail "
-                     f"(ctest status {cases.returncode})")
+            print(f"under Wine, the cases against the signed greeting.exe and installers fail "
+                  f"(ctest status {cases.returncode}):", file=sys.stderr)
+        print(cases.stdout, flush=True)
+        if cases.returncode != 0:
+            sys.exit(1)
         # The cases of both kinds ran: the program's and the installers'.
         for case in ("OutputBytes.ExactlyTheGreetingLine", "Installer.UninstallLeavesNothingBehind/CurrentUser"):
             if case not in cases.stdout:
