@@ -6,7 +6,9 @@ of the suite's in its environment and only the programs of the packages
 README names on its PATH. Each must succeed and print what its
 comment says it must ("must say" the quoted text; the line that prints the
 key's fingerprint, that of the release's key). After each change of
-tampered.json, the steps it names must fail and the others still pass."""
+tampered.json, the steps it names must fail and the others still pass. And,
+as README says, osslsigncode checks a timestamp against the system's roots
+unless -TSA-CAfile names its authority's."""
 import json
 import os
 import pathlib
@@ -71,6 +73,23 @@ class Readme(unittest.TestCase):
                         self.assertEqual(done.returncode, 0, f"release {release}: README's step failed: {command}")
                         self.assertIn(self.expected(release, comment), done.stdout,
                                       f"release {release}: {command} does not print what README says: {comment}")
+
+    def test_timestamp_checked_against_its_root(self):
+        """README: a timestamp is checked against the system's roots unless
+        -TSA-CAfile names its authority's; the tests' authority is in no
+        system's store, and its root is the code-signing chain's."""
+        command = next(command for command, _ in steps() if command.startswith("osslsigncode verify"))
+        given = command.replace(" -in ", " -TSA-CAfile code-signing-root.pem -in ")
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = self.fresh(scratch, "c")
+            self.run_steps("c", folder)  # its PATH
+            env = {"PATH": str(folder / "bin"), "HOME": str(folder / "home"), "LC_ALL": "C.UTF-8"}
+            for line, verdict in ((command, "failed"), (given, "ok")):
+                with self.subTest(step=line):
+                    done = run([folder / "bin/sh", "-c", line], cwd=folder / "download", env=env)
+                    print(f"release c: $ {line}: status {done.returncode}: "
+                          f"{[x.strip() for x in done.stdout.splitlines() if 'verification:' in x]}")
+                    self.assertIn(f"Timestamp Server Signature verification: {verdict}", done.stdout)
 
     def test_steps_fail_on_tampered(self):
         faults = mutants.Faults(self.facts, None)
