@@ -21,10 +21,13 @@
 #                           `installer`, which builds the per-user one too)
 #   greeting_user_installer  path of the Windows installer for the current user
 #   greeting_add_installer()  builds another installer, as the tests need
-# The cases start what this build makes, or, where the cache variable
-# GREETING_TEST_PROGRAM names one, another greeting.exe of the same source and
-# version (a signed release's, which tools/steps/signing tests so). The
-# cases' fixtures, and the installers they install, are tests/windows.cmake's.
+# The cases start and install what this build makes, or, where the cache
+# variables GREETING_TEST_PROGRAM, GREETING_TEST_INSTALLER and
+# GREETING_TEST_USER_INSTALLER name them, another greeting.exe and its two
+# installers of the same source and version (a signed release's, which
+# tests/signing/wine.py tests so), and the upgrade cases' higher version is
+# built from that greeting.exe. The cases' fixtures, and the installers
+# they install, are tests/windows.cmake's.
 
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 

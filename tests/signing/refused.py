@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Keys that cannot sign stop tools/release before it builds or removes
+anything, in one line naming the variable and the key, which ends its
+output (refused.tsv, run in a copy of the work tree); a key check leaves an
+empty GNUPGHOME empty. Without keys, tools/release says in one line which
+signatures it leaves out, and the suite's release holds none; the OpenPGP
+key that the source commits is taken."""
+import csv
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import releases
+import signing
+from signing import KEYS, run
+
+
+def table():
+    with open(signing.HERE / "refused.tsv", encoding="utf-8") as rows:
+        return list(csv.DictReader((row for row in rows if not row.startswith("#")), delimiter="\t"))
+
+
+class Refused(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.facts = signing.Facts()
+        cls.work = pathlib.Path(tempfile.mkdtemp())
+        cls.copy = cls.work / "copy"
+        run([signing.ROOT / "tools/helpers/snapshot", cls.copy], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def release(self, variables, home, committed=""):
+        upstream = self.copy / "debian/upstream/signing-key.asc"
+        # What a case that went ahead made is not the next case's.
+        shutil.rmtree(self.work / "refused", ignore_errors=True)
+        shutil.rmtree(self.copy / "build/release-tree", ignore_errors=True)
+        if committed:
+            upstream.parent.mkdir(exist_ok=True)
+            shutil.copy(KEYS / committed, upstream)
+        try:
+            env = releases.release_env({**variables, "GREETING_RELEASE": str(self.work / "refused")}, home)
+            try:
+                return signing.run_bounded(["tools/release"], 120, cwd=self.copy, env=env, stdin=subprocess.DEVNULL)
+            except signing.TookTooLong as took:
+                self.fail(str(took))
+        finally:
+            upstream.unlink(missing_ok=True)
+
+    def test_refused(self):
+        names = {"keys": KEYS}
+        with releases.timestamp_server(self.work, silent=True) as silent_url, \
+                tempfile.TemporaryDirectory(prefix="gnupg.", dir="/tmp") as empty_home:
+            names.update(silent_url=silent_url, empty_home=empty_home)
+            for row in table():
+                with self.subTest(case=row["case"]):
+                    variables = dict(pair.split("=", 1) for pair in signing.filled(row["variables"], names).split())
+                    home_name = variables.pop("GNUPGHOME", "gnupg")
+                    if home_name == empty_home:
+                        done = self.release(variables, pathlib.Path(empty_home), row["committed key"])
+                        self.assertEqual(os.listdir(empty_home), [], "the key check wrote into an empty GNUPGHOME")
+                    else:
+                        with signing.gnupg_home(home_name) as home:
+                            done = self.release(variables, home, row["committed key"])
+                    said = done.stdout.strip().splitlines()
+                    self.assertNotEqual(done.returncode, 0, f"{row['case']}: tools/release went ahead")
+                    reason = next((line for line in said if line.startswith("tools/helpers/sign: ")), "")
+                    self.assertRegex(reason, row["says"], f"{row['case']}: tools/release did not say it; it said: "
+                                     f"{signing.oneline(done.stdout)}")
+                    self.assertEqual(said[-1], reason, f"{row['case']}: its line is not the last it said")
+                    left = [p for p in (self.work / "refused", self.copy / "build/release-tree") if p.exists()]
+                    self.assertEqual(left, [], f"{row['case']}: tools/release stopped, but left a release or a build")
+                    print(f"ok: refused, {row['case']}: {reason}")
+
+    def test_without_keys(self):
+        env = releases.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time)}, "/nonexistent")
+        done = run(["tools/helpers/sign", "check"], cwd=self.copy, env=env)
+        said = done.stdout.strip()
+        self.assertEqual(done.returncode, 0, said)
+        self.assertRegex(said, r"^left unsigned: .*GREETING_SIGN_GPG.*GREETING_SIGN_MINISIGN.*GREETING_SIGN_CODE_CERT[^\n]*$")
+        signatures = [p.name for p in self.facts.unsigned.iterdir() if re.search(r"\.(asc|minisig|gpg|pub|pem)$", p.name)]
+        self.assertEqual(signatures, [], "the suite's release, made without keys, holds signatures or keys")
+        print(f"ok: without keys, the suite's release holds no signature, and tools/release says: {said}")
+
+    def test_committed_key_taken(self):
+        with signing.gnupg_home("gnupg") as home:
+            env = releases.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time),
+                                        "GREETING_SIGN_GPG": "release@greeting.invalid"}, home)
+            done = run(["tools/helpers/sign", "check", KEYS / "gnupg.asc"], cwd=self.copy, env=env)
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertIn(f"signing with: OpenPGP key {signing.keys_made()['gnupg']['fingerprint']}", done.stdout)
+        print(f"ok: the OpenPGP key the source commits is taken: {signing.oneline(done.stdout)}")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

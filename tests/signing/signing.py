@@ -1,0 +1,117 @@
+"""What the signing tests share: where their fixture keeps the throwaway keys
+and the signed releases (build/signing/), the facts the suite hands every
+test, the releases' table (releases.json), and how a tool is run."""
+import contextlib
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
+# The fixture's folder: the keys (signing.keys), the work-tree copies and the
+# releases made in them (signing.releases).
+STORE = ROOT / "build" / "signing"
+KEYS = STORE / "keys"
+RELEASES = json.loads((HERE / "releases.json").read_text())
+
+
+def fact(name):
+    """A fact the suite (tools/check) hands each test in its environment."""
+    value = os.environ.get(name)
+    if not value:
+        sys.exit(f"{sys.argv[0]}: {name} is not set: the suite (tools/check) sets it")
+    return value
+
+
+class Facts:
+    """The release's names, as the suite knows them."""
+
+    def __init__(self):
+        self.version = fact("GREETING_VERSION")
+        self.debian_version = fact("GREETING_DEBIAN_VERSION")
+        self.zip = fact("GREETING_ZIP")
+        self.machine_msi = fact("GREETING_MSI")
+        self.user_msi = fact("GREETING_USER_MSI")
+        self.unsigned = pathlib.Path(fact("GREETING_RELEASE"))
+        self.orig = f"greeting_{self.version}.orig.tar.gz"
+        self.dsc = f"greeting_{self.debian_version}.dsc"
+        self.folder = f"greeting-{self.version}-win32"
+        # The time tools/release dates the release at, and its signatures.
+        self.release_time = int(run(["dpkg-parsechangelog", "-l", ROOT / "debian/changelog",
+                                     "-S", "Timestamp"], check=True).stdout)
+
+    def names(self):
+        """The names releases.json and the mutants' table write in braces."""
+        return {"keys": KEYS, "version": self.version, "orig": self.orig, "dsc": self.dsc,
+                "zip": self.zip, "machine_msi": self.machine_msi, "user_msi": self.user_msi}
+
+
+def run(args, check=False, **kwargs):
+    """Runs a tool, its standard output and error together in .stdout."""
+    done = subprocess.run([str(arg) for arg in args], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, check=False, **kwargs)
+    if check and done.returncode != 0:
+        raise RuntimeError(f"{' '.join(map(str, args))} failed (status {done.returncode}): "
+                           f"{done.stdout.strip()}")
+    return done
+
+
+class TookTooLong(Exception):
+    """A tool that had not ended within its time, and was ended."""
+
+
+def run_bounded(args, seconds, **kwargs):
+    """Runs a tool as run does, in a session of its own, which is killed,
+    whatever it started too, if it has not ended within SECONDS."""
+    process = subprocess.Popen([str(arg) for arg in args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, start_new_session=True, **kwargs)
+    try:
+        out, _ = process.communicate(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, 9)
+        out, _ = process.communicate()
+        raise TookTooLong(f"{' '.join(map(str, args))} had not ended after {seconds} seconds: {out.strip()}") from None
+    return subprocess.CompletedProcess(process.args, process.returncode, out)
+
+
+def keys_made():
+    """What the fixture recorded of the keys: each OpenPGP key's fingerprint
+    and creation time, the URL of no server."""
+    return json.loads((KEYS / "made.json").read_text())
+
+
+def release_folder(name):
+    return STORE / f"release-{name}"
+
+
+@contextlib.contextmanager
+def gnupg_home(name):
+    """A copy of the fixture's GNUPGHOME NAME under /tmp, whose short path
+    leaves room for gpg-agent's socket (108 bytes at most), whatever the
+    clone's path; its agent is ended and the copy removed afterwards."""
+    home = pathlib.Path(tempfile.mkdtemp(prefix="gnupg.", dir="/tmp"))
+    try:
+        shutil.copytree(KEYS / name, home, dirs_exist_ok=True,
+                        ignore=shutil.ignore_patterns("S.*", "*.lock"))
+        home.chmod(0o700)
+        yield home
+    finally:
+        run(["gpgconf", "--kill", "all"], env={**os.environ, "GNUPGHOME": str(home)})
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def oneline(text, limit=800):
+    """A tool's lines, joined, cut at LIMIT characters."""
+    joined = "; ".join(line.strip() for line in text.splitlines() if line.strip())
+    return joined if len(joined) <= limit else joined[:limit] + "..."
+
+
+def filled(template, names):
+    """A table's text with its {name}s filled in."""
+    return re.sub(r"\{(\w+)(?:\[(\w[\w-]*)\])?\}",
+                  lambda m: str(names[m[1]][m[2]] if m[2] else names[m[1]]), template)
