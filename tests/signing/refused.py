@@ -60,7 +60,10 @@ class Refused(unittest.TestCase):
             names.update(silent_url=silent_url, empty_home=empty_home)
             for row in table():
                 with self.subTest(case=row["case"]):
-                    variables = dict(pair.split("=", 1) for pair in signing.filled(row["variables"], names).split())
+                    # The names are split before the values are filled in, as
+                    # the clone's path, in them, may hold spaces.
+                    variables = {name: signing.filled(value, names) for name, value in
+                                 (pair.split("=", 1) for pair in row["variables"].split())}
                     home_name = variables.pop("GNUPGHOME", "gnupg")
                     if home_name == empty_home:
                         done = self.release(variables, pathlib.Path(empty_home), row["committed key"])
