@@ -83,7 +83,7 @@ class Refused(unittest.TestCase):
 
     def test_without_keys(self):
         env = releases.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time)}, "/nonexistent")
-        done = run(["tools/helpers/sign", "check"], cwd=self.copy, env=env)
+        done = run(["tools/helpers/sign", "try-keys"], cwd=self.copy, env=env)
         said = done.stdout.strip()
         self.assertEqual(done.returncode, 0, said)
         self.assertRegex(said, r"^left unsigned: .*GREETING_SIGN_GPG.*GREETING_SIGN_MINISIGN.*GREETING_SIGN_CODE_CERT[^\n]*$")
@@ -95,7 +95,7 @@ class Refused(unittest.TestCase):
         with signing.gnupg_home("gnupg") as home:
             env = releases.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time),
                                         "GREETING_SIGN_GPG": "release@greeting.invalid"}, home)
-            done = run(["tools/helpers/sign", "check", KEYS / "gnupg.asc"], cwd=self.copy, env=env)
+            done = run(["tools/helpers/sign", "try-keys", KEYS / "gnupg.asc"], cwd=self.copy, env=env)
         self.assertEqual(done.returncode, 0, done.stdout)
         self.assertIn(f"signing with: OpenPGP key {signing.keys_made()['gnupg']['fingerprint']}", done.stdout)
         print(f"ok: the OpenPGP key the source commits is taken: {signing.oneline(done.stdout)}")
