@@ -20,7 +20,11 @@ from signing import run
 def main():
     facts = signing.Facts()
     release = signing.release_folder("a")
-    with tempfile.TemporaryDirectory() as work:
+    # The installer template's watcher stops its server a moment after
+    # ctest has ended, and the server may still write to the template then:
+    # what is left goes with the test's TMPDIR, which run-test removes once
+    # every process of the test has ended.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as work:
         work = pathlib.Path(work)
         run(["unzip", "-q", release / facts.zip, "-d", work / "signed"], check=True)
         build = work / "windows"
