@@ -8,11 +8,9 @@ there when it is interrupted). It must end within a minute,
 leaving no release folder, no half-made release in build/release-tree, and
 no process of its session behind."""
 import os
-import pathlib
 import shutil
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
@@ -21,21 +19,14 @@ import signing
 from signing import run
 
 
-class Interrupt(unittest.TestCase):
+class Interrupt(signing.OnACopy):
     @classmethod
     def setUpClass(cls):
-        cls.facts = signing.Facts()
-        cls.work = pathlib.Path(tempfile.mkdtemp())
-        cls.copy = cls.work / "copy"
-        run([signing.ROOT / "tools/helpers/snapshot", cls.copy], check=True)
+        super().setUpClass()
         slow = cls.work / "bin/dpkg-buildpackage"
         slow.parent.mkdir()
         slow.write_text('#!/bin/sh\nsleep 600 && exec /usr/bin/dpkg-buildpackage "$@"\n')
         slow.chmod(0o755)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def interrupted(self, to_group):
         names = {**self.facts.names(), "fingerprint": {n: k["fingerprint"] for n, k in signing.keys_made().items()}}

@@ -24,18 +24,7 @@ def table():
         return list(csv.DictReader((row for row in rows if not row.startswith("#")), delimiter="\t"))
 
 
-class Refused(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.facts = signing.Facts()
-        cls.work = pathlib.Path(tempfile.mkdtemp())
-        cls.copy = cls.work / "copy"
-        run([signing.ROOT / "tools/helpers/snapshot", cls.copy], check=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
-
+class Refused(signing.OnACopy):
     def release(self, variables, home, committed=""):
         upstream = self.copy / "debian/upstream/signing-key.asc"
         # What a case that went ahead made is not the next case's.

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
@@ -115,3 +116,19 @@ def filled(template, names):
     """A table's text with its {name}s filled in."""
     return re.sub(r"\{(\w+)(?:\[(\w[\w-]*)\])?\}",
                   lambda m: str(names[m[1]][m[2]] if m[2] else names[m[1]]), template)
+
+
+class OnACopy(unittest.TestCase):
+    """Cases that run tools/release on a copy of the work tree as it would be
+    committed (cls.copy), in a folder of their own (cls.work)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.facts = Facts()
+        cls.work = pathlib.Path(tempfile.mkdtemp())
+        cls.copy = cls.work / "copy"
+        run([ROOT / "tools/helpers/snapshot", cls.copy], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
