@@ -326,10 +326,26 @@ protected:
 
     // Runs a command in this prefix to its end. Its output goes to a file:
     // a service Wine starts in the background could hold a pipe open.
+    //
+    // Wine starts every command through its launcher, and now and then the
+    // process the launcher makes dies before it has begun (seen once, in a
+    // busy machine's run of the whole suite, for a `cmd` that had started
+    // twice before in the same prefix). Nothing of the command has run then,
+    // and the launcher says so in words of its own: such a start is tried
+    // again, twice at most; any other failure stands as it is.
     [[nodiscard]] harness::Ran run(const std::vector<std::string>& argv) const
     {
+        static constexpr std::string_view kNotStarted =
+            "Application could not be started, or no application associated with the "
+            "specified file.\nShellExecuteEx failed: Internal error.";
         const auto env = environment();
-        return harness::run(argv, Output::kFile, program().limit, &env);
+        for (int tries = 1;; ++tries) {
+            auto ran = harness::run(argv, Output::kFile, program().limit, &env);
+            if (tries == 3 || ran.output.rfind(kNotStarted, 0) != 0) return ran;
+            std::cerr << "Wine did not start";
+            for (const auto& word : argv) std::cerr << " " << word;
+            std::cerr << " (" << ran.exit.describe() << "); trying again\n";
+        }
     }
 
     [[nodiscard]] harness::Ran wine(std::vector<std::string> args) const
