@@ -21,6 +21,7 @@
 #                           `installer`, which builds the per-user one too)
 #   greeting_user_installer  path of the Windows installer for the current user
 #   greeting_add_installer()  builds another installer, as the tests need
+#   greeting_tested()       what a case takes: the build's file or the cache's
 # The cases start and install what this build makes, or, where the cache
 # variables GREETING_TEST_PROGRAM, GREETING_TEST_INSTALLER and
 # GREETING_TEST_USER_INSTALLER name them, another greeting.exe and its two
@@ -30,6 +31,17 @@
 # they install, are tests/windows.cmake's.
 
 include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
+
+# greeting_tested(VAR CACHE_VARIABLE BUILDS "doc"): sets VAR to the file the
+# cache variable names, or where it names none to BUILDS, the build's own.
+function(greeting_tested var cache_variable builds doc)
+  set(${cache_variable} "" CACHE FILEPATH "${doc}")
+  if(${cache_variable})
+    set(${var} ${${cache_variable}} PARENT_SCOPE)
+  else()
+    set(${var} ${builds} PARENT_SCOPE)
+  endif()
+endfunction()
 
 greeting_toolchain_settings(${GREETING_WINDOWS_TOOLCHAIN} CMAKE_CROSSCOMPILING_EMULATOR greeting_emulator)
 if(NOT greeting_emulator AND BUILD_TESTING)
@@ -84,12 +96,8 @@ else()
   set(greeting_run_command ${CMAKE_COMMAND} -E echo "Wine is needed to run greeting.exe here"
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
-set(GREETING_TEST_PROGRAM "" CACHE FILEPATH
+greeting_tested(greeting_tested_program GREETING_TEST_PROGRAM ${greeting_program}
   "greeting.exe for the cases to start and the upgrade installers to hold, in place of the build's")
-set(greeting_tested_program ${greeting_program})
-if(GREETING_TEST_PROGRAM)
-  set(greeting_tested_program ${GREETING_TEST_PROGRAM})
-endif()
 set(greeting_test_command ${greeting_run_command})
 if(greeting_emulator)
   set(greeting_test_command ${greeting_emulator_command_${first_kind}} ${greeting_tested_program})

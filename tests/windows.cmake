@@ -117,15 +117,7 @@ set(greeting_user_upgrade_installer ${greeting_installer_dir}/test/${greeting_us
 greeting_add_installer(installer_user_upgrade ${greeting_user_upgrade_installer}
   ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} PROGRAM ${greeting_tested_program} ALL)
 # The installers the cases install: the build's, or those the cache names.
-set(GREETING_TEST_INSTALLER "" CACHE FILEPATH
+greeting_tested(greeting_tested_installer GREETING_TEST_INSTALLER ${greeting_installer}
   "The installer for all users that the installer cases install, in place of the build's")
-set(GREETING_TEST_USER_INSTALLER "" CACHE FILEPATH
+greeting_tested(greeting_tested_user_installer GREETING_TEST_USER_INSTALLER ${greeting_user_installer}
   "The installer for the current user that the installer cases install, in place of the build's")
-set(greeting_tested_installer ${greeting_installer})
-if(GREETING_TEST_INSTALLER)
-  set(greeting_tested_installer ${GREETING_TEST_INSTALLER})
-endif()
-set(greeting_tested_user_installer ${greeting_user_installer})
-if(GREETING_TEST_USER_INSTALLER)
-  set(greeting_tested_user_installer ${GREETING_TEST_USER_INSTALLER})
-endif()
