@@ -14,7 +14,6 @@ import subprocess
 import time
 import unittest
 
-import releases
 import signing
 from signing import run
 
@@ -29,12 +28,12 @@ class Interrupt(signing.OnACopy):
         slow.chmod(0o755)
 
     def interrupted(self, to_group):
-        names = {**self.facts.names(), "fingerprint": {n: k["fingerprint"] for n, k in signing.keys_made().items()}}
+        names = self.facts.names()
         variables = {key: signing.filled(value, names) for key, value in signing.RELEASES["a"]["variables"].items()}
         out, trees = self.work / "release", self.copy / "build/release-tree"
         shutil.rmtree(trees, ignore_errors=True)  # what an interrupted release before it kept
         with signing.gnupg_home(variables.pop("GNUPGHOME")) as home:
-            env = releases.release_env({**variables, "GREETING_RELEASE": str(out)}, home)
+            env = signing.release_env({**variables, "GREETING_RELEASE": str(out)}, home)
             env["PATH"] = f"{self.work / 'bin'}:{env['PATH']}"
             # As from a terminal: the suite starts its tests in the background,
             # which a shell starts with SIGINT ignored, and what is ignored

@@ -17,12 +17,14 @@ afresh each time, for the tests that follow (the fixture signing-keys):
   late-code are valid from a day before the release's date to 30 days from
   now; encrypted-code.key is code.key encrypted, its password in
   code.password.
-made.json records each OpenPGP key's fingerprint and creation time.
+made.json records each OpenPGP key's fingerprint, creation time and user id.
 """
 import json
 import os
 import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 import signing
@@ -38,8 +40,8 @@ def tool(*args, stdin=None, at=None):
     """Runs a tool that must succeed; at, a time, runs it on a clock set then."""
     prefix = ["faketime", f"@{at}"] if at else []
     env = {**os.environ, "TZ": "UTC"}
-    done = signing.subprocess.run([*prefix, *map(str, args)], input=stdin, capture_output=True,
-                                  text=True, check=False, env=env)
+    done = subprocess.run([*prefix, *map(str, args)], input=stdin, capture_output=True,
+                           text=True, check=False, env=env)
     if done.returncode != 0:
         sys.exit(f"keys.py: {' '.join(map(str, args))} failed (status {done.returncode}): "
                  f"{done.stderr.strip() or done.stdout.strip()}")
@@ -50,7 +52,7 @@ def openpgp(name, user_id, made_at, passphrase="", knows=()):
     """An Ed25519 signing key in a GNUPGHOME of its own, made under /tmp, where
     gpg-agent's socket fits, and kept in KEYS/NAME; KNOWS, the other keys'
     names whose public keys it holds too."""
-    home = signing.tempfile.mkdtemp(prefix="gnupg.", dir="/tmp")
+    home = tempfile.mkdtemp(prefix="gnupg.", dir="/tmp")
     env = {**os.environ, "GNUPGHOME": home}
     try:
         signing.run(["gpg", "--batch", "--quiet", "--faked-system-time", f"{made_at}!", "--pinentry-mode",

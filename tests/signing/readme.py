@@ -40,19 +40,22 @@ class Readme(unittest.TestCase):
     def setUp(self):
         self.facts = signing.Facts()
 
-    def run_steps(self, release, folder):
-        """Each step's (command, status, output), its PATH holding the
+    def run_step(self, folder, command):
+        """One step run by sh in the download folder, its PATH holding the
         programs of the packages README names alone, and sh."""
         bin_dir = folder / "bin"
         if not bin_dir.exists():
             bin_dir.mkdir()
+            (folder / "home").mkdir()
             listed = run(["dpkg", "-L", *PACKAGES], check=True).stdout.split()
             for program in [pathlib.Path(p) for p in listed if re.match(r"/usr/bin/[^/]+$", p)] + [pathlib.Path("/bin/sh")]:
                 (bin_dir / program.name).symlink_to(program)
         env = {"PATH": str(bin_dir), "HOME": str(folder / "home"), "LC_ALL": "C.UTF-8"}
-        (folder / "home").mkdir(exist_ok=True)
-        return [(command, comment, run([bin_dir / "sh", "-c", command], cwd=folder / "download", env=env))
-                for command, comment in steps()]
+        return run([bin_dir / "sh", "-c", command], cwd=folder / "download", env=env)
+
+    def run_steps(self, folder):
+        """Each step's (command, comment, what running it did)."""
+        return [(command, comment, self.run_step(folder, command)) for command, comment in steps()]
 
     def fresh(self, scratch, release):
         folder = pathlib.Path(scratch)
@@ -67,7 +70,7 @@ class Readme(unittest.TestCase):
         for release in ("a", "c"):
             with tempfile.TemporaryDirectory() as scratch:
                 folder = self.fresh(scratch, release)
-                for command, comment, done in self.run_steps(release, folder):
+                for command, comment, done in self.run_steps(folder):
                     with self.subTest(release=release, step=command):
                         print(f"release {release}: $ {command}\n{done.stdout.rstrip()}")
                         self.assertEqual(done.returncode, 0, f"release {release}: README's step failed: {command}")
@@ -82,11 +85,9 @@ class Readme(unittest.TestCase):
         given = command.replace(" -in ", " -TSA-CAfile code-signing-root.pem -in ")
         with tempfile.TemporaryDirectory() as scratch:
             folder = self.fresh(scratch, "c")
-            self.run_steps("c", folder)  # its PATH
-            env = {"PATH": str(folder / "bin"), "HOME": str(folder / "home"), "LC_ALL": "C.UTF-8"}
             for line, verdict in ((command, "failed"), (given, "ok")):
                 with self.subTest(step=line):
-                    done = run([folder / "bin/sh", "-c", line], cwd=folder / "download", env=env)
+                    done = self.run_step(folder, line)
                     print(f"release c: $ {line}: status {done.returncode}: "
                           f"{[x.strip() for x in done.stdout.splitlines() if 'verification:' in x]}")
                     self.assertIn(f"Timestamp Server Signature verification: {verdict}", done.stdout)
@@ -101,7 +102,7 @@ class Readme(unittest.TestCase):
                     faults.edit_sums(folder / "download")
                 else:
                     faults.flip_byte(folder / "download", name)
-                for command, _, done in self.run_steps("a", folder):
+                for command, _, done in self.run_steps(folder):
                     with self.subTest(tampered=name, step=command):
                         must_fail = command.split()[0] in row["fail"]
                         print(f"{name} changed: $ {command}: status {done.returncode}: {signing.oneline(done.stdout, 300)}")

@@ -14,7 +14,6 @@ import subprocess
 import tempfile
 import unittest
 
-import releases
 import signing
 from signing import KEYS, run
 
@@ -34,7 +33,7 @@ class Refused(signing.OnACopy):
             upstream.parent.mkdir(exist_ok=True)
             shutil.copy(KEYS / committed, upstream)
         try:
-            env = releases.release_env({**variables, "GREETING_RELEASE": str(self.work / "refused")}, home)
+            env = signing.release_env({**variables, "GREETING_RELEASE": str(self.work / "refused")}, home)
             try:
                 return signing.run_bounded(["tools/release"], 120, cwd=self.copy, env=env, stdin=subprocess.DEVNULL)
             except signing.TookTooLong as took:
@@ -44,7 +43,7 @@ class Refused(signing.OnACopy):
 
     def test_refused(self):
         names = {"keys": KEYS}
-        with releases.timestamp_server(self.work, silent=True) as silent_url, \
+        with signing.timestamp_server(self.work, silent=True) as silent_url, \
                 tempfile.TemporaryDirectory(prefix="gnupg.", dir="/tmp") as empty_home:
             names.update(silent_url=silent_url, empty_home=empty_home)
             for row in table():
@@ -71,7 +70,7 @@ class Refused(signing.OnACopy):
                     print(f"ok: refused, {row['case']}: {reason}")
 
     def test_without_keys(self):
-        env = releases.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time)}, "/nonexistent")
+        env = signing.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time)}, "/nonexistent")
         done = run(["tools/helpers/sign", "try-keys"], cwd=self.copy, env=env)
         said = done.stdout.strip()
         self.assertEqual(done.returncode, 0, said)
@@ -82,7 +81,7 @@ class Refused(signing.OnACopy):
 
     def test_committed_key_taken(self):
         with signing.gnupg_home("gnupg") as home:
-            env = releases.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time),
+            env = signing.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time),
                                         "GREETING_SIGN_GPG": "release@greeting.invalid"}, home)
             done = run(["tools/helpers/sign", "try-keys", KEYS / "gnupg.asc"], cwd=self.copy, env=env)
         self.assertEqual(done.returncode, 0, done.stdout)

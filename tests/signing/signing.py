@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -47,9 +48,47 @@ class Facts:
                                      "-S", "Timestamp"], check=True).stdout)
 
     def names(self):
-        """The names releases.json and the mutants' table write in braces."""
+        """The names releases.json and the mutants' table write in braces,
+        the keys' fingerprints among them."""
         return {"keys": KEYS, "version": self.version, "orig": self.orig, "dsc": self.dsc,
-                "zip": self.zip, "machine_msi": self.machine_msi, "user_msi": self.user_msi}
+                "zip": self.zip, "machine_msi": self.machine_msi, "user_msi": self.user_msi,
+                "fingerprint": {name: key["fingerprint"] for name, key in keys_made().items()}}
+
+
+SIGN_VARIABLES = ("GREETING_SIGN_GPG", "GREETING_SIGN_MINISIGN", "GREETING_SIGN_MINISIGN_PASSWORD_FILE",
+                  "GREETING_SIGN_CODE_CERT", "GREETING_SIGN_CODE_KEY", "GREETING_SIGN_CODE_KEY_PASSWORD_FILE",
+                  "GREETING_SIGN_TIMESTAMP", "GREETING_SIGN_TIMESTAMP_TIMEOUT")
+
+
+@contextlib.contextmanager
+def timestamp_server(work, silent=False):
+    """The timestamp authority's URL, while it answers (or, silent, hangs)."""
+    port_file = work / "tsa.port"
+    port_file.unlink(missing_ok=True)
+    mode = ["--silent"] if silent else ["--config", HERE / "timestamp.cnf"]
+    with open(work / "tsa.log", "a", encoding="utf-8") as log:
+        server = subprocess.Popen([sys.executable, HERE / "timestamp-server.py", *mode, port_file, "900"],
+                                  stderr=log, env={**os.environ, "GREETING_SIGNING_KEYS": str(KEYS)})
+    try:
+        for _ in range(100):
+            if port_file.exists() or server.poll() is not None:
+                break
+            time.sleep(0.1)
+        if not port_file.exists():
+            sys.exit(f"the timestamp server did not start: {(work / 'tsa.log').read_text()}")
+        yield f"http://127.0.0.1:{port_file.read_text().strip()}/"
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def release_env(variables, home):
+    """The environment tools/release runs in: the signing variables given
+    alone, GNUPGHOME the short copy HOME."""
+    env = {name: value for name, value in os.environ.items() if name not in SIGN_VARIABLES}
+    env.update(variables)
+    env["GNUPGHOME"] = str(home)
+    return env
 
 
 def run(args, check=False, **kwargs):
@@ -81,8 +120,8 @@ def run_bounded(args, seconds, **kwargs):
 
 
 def keys_made():
-    """What the fixture recorded of the keys: each OpenPGP key's fingerprint
-    and creation time, the URL of no server."""
+    """What the fixture recorded of the keys: each OpenPGP key's fingerprint,
+    creation time and user id."""
     return json.loads((KEYS / "made.json").read_text())
 
 
