@@ -16,6 +16,7 @@
 #                           kind's prefix, where each case is given the command
 #                           greeting_emulator_command_KIND and the program
 #   greeting_test_dependencies  the targets the tests start: greeting.exe and the installers
+#                           (tests/windows.cmake adds the upgrade cases' own)
 #   greeting_system_wine_KIND  the loader of that kind's own programs (cmd, reg, msiexec)
 #   greeting_installer      path of the Windows installer for all users (target
 #                           `installer`, which builds the per-user one too)
@@ -102,7 +103,7 @@ set(greeting_test_command ${greeting_run_command})
 if(greeting_emulator)
   set(greeting_test_command ${greeting_emulator_command_${first_kind}} ${greeting_tested_program})
 endif()
-set(greeting_test_dependencies greeting_cross installer installer_upgrade installer_user_upgrade)
+set(greeting_test_dependencies greeting_cross installer)
 set(GREETING_TEST_LINE_END "\\r\\n")
 set(GREETING_TEST_END_OF_INPUT_KEYS "\\x1a\\r")  # Ctrl-Z, then Enter
 set(GREETING_TEST_EMULATED true)

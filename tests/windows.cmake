@@ -12,7 +12,8 @@
 #                           the cases install (the cache's GREETING_TEST_INSTALLER
 #                           and GREETING_TEST_USER_INSTALLER, or the build's)
 #   greeting_upgrade_installer, greeting_user_upgrade_installer  the same at
-#                           GREETING_TEST_UPGRADE_VERSION, one patch higher
+#                           GREETING_TEST_UPGRADE_VERSION, one patch higher,
+#                           whose targets greeting_test_dependencies gains
 
 # A Windows user starts the program from the desktop, in a console window of
 # its own: that case needs a virtual X display, a way to find the window and
@@ -53,6 +54,9 @@ set(GREETING_TEST_CONSOLE_FACE "DejaVu Sans Mono" CACHE STRING
 # GREETING_TEST_WINE_KINDS: what the harness knows of each kind
 # (harness/wine_config.hpp.in).
 set(GREETING_TEST_WINE_KINDS "")
+set(kind_template ${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_kind.hpp.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kind_template})
+file(READ ${kind_template} kind_row)
 foreach(kind IN LISTS greeting_wine_kinds)
   set(dir ${PROJECT_BINARY_DIR}/${kind})
   set(display_dir ${dir}/display)
@@ -100,8 +104,7 @@ foreach(kind IN LISTS greeting_wine_kinds)
 
   # The kind's row of the harness's table (harness/wine_kind.hpp.in).
   set(system_wine ${greeting_system_wine_${kind}})
-  configure_file(harness/wine_kind.hpp.in generated/wine_kinds/${kind}.hpp @ONLY)
-  file(READ ${CMAKE_CURRENT_BINARY_DIR}/generated/wine_kinds/${kind}.hpp row)
+  string(CONFIGURE "${kind_row}" row @ONLY)
   string(APPEND GREETING_TEST_WINE_KINDS "${row}")
 endforeach()
 
@@ -116,6 +119,7 @@ greeting_add_installer(installer_upgrade ${greeting_upgrade_installer}
 set(greeting_user_upgrade_installer ${greeting_installer_dir}/test/${greeting_user_msi_name})
 greeting_add_installer(installer_user_upgrade ${greeting_user_upgrade_installer}
   ${GREETING_TEST_UPGRADE_VERSION} user ${greeting_installer_user_fixups} PROGRAM ${greeting_tested_program} ALL)
+list(APPEND greeting_test_dependencies installer_upgrade installer_user_upgrade)
 # The installers the cases install: the build's, or those the cache names.
 greeting_tested(greeting_tested_installer GREETING_TEST_INSTALLER ${greeting_installer}
   "The installer for all users that the installer cases install, in place of the build's")

@@ -95,7 +95,7 @@ public:
     // Closes the input pipe: end of input for the child.
     void close_input();
 
-    // Waits for `pause` (reading what the child writes to a terminal or a
+    // Waits up to `pause` (reading what the child writes to a terminal or a
     // pipe meanwhile), then tells whether the child has still not ended.
     bool still_running_after(milliseconds pause);
     // Whether the child reaches its wait for input and holds there for

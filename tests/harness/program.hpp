@@ -51,8 +51,8 @@ std::string greeting_line();
 const Program& program();
 void set_command(std::vector<std::string> command);
 
-// Found by a probe of the kernel's view on first use, by a case that waits:
-// never when the cases are listed.
+// Found by a probe of the kernel's view on first use, by the first case that
+// runs the program: never when the cases are listed.
 const WaitSign& wait_sign();
 
 }  // namespace harness
