@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -274,13 +275,13 @@ protected:
         const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         prefix_ = fs::path(wine::kind().installer_prefixes) / name;
         logs_ = fs::path(wine::kind().installer_logs) / name;
-        fs::remove_all(prefix_);
+        remove_prefix();
         fs::remove_all(logs_);
         fs::create_directories(logs_);
         fs::create_directories(prefix_.parent_path());
         const char* const template_prefix = wine::kind().installer_template;
         ASSERT_TRUE(fs::is_directory(fs::path(template_prefix) / "drive_c"))
-            << "no prefix to copy in " << template_prefix << " (the wine_installer_template."
+            << "no prefix to copy in " << template_prefix << " (the wine_template."
             << wine::kind().name << " fixture makes it)";
         fs::copy(template_prefix, prefix_,
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -305,7 +306,24 @@ protected:
             (void)run({config::kWineserver, "-k"});
             (void)run({config::kWineserver, "-w"});  // -k may return before it has gone
         }
+        remove_prefix();
+    }
+
+    // Removes the case's prefix, and the folder that Debian's Wine made for its
+    // server under TMPDIR (or /tmp), named in the prefix's file `wineserver`,
+    // which Wine never removes: each copy of the template has a folder of its
+    // own. A case ended in the middle leaves both for its next run to remove.
+    void remove_prefix() const
+    {
         std::error_code ignored;
+        std::ifstream named(prefix_ / "wineserver");
+        std::string folder;
+        if (std::getline(named, folder) && folder.rfind("wine-", 0) == 0 &&
+            folder.find('/') == std::string::npos) {
+            const char* const tmp = std::getenv("TMPDIR");
+            fs::remove_all(fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / folder,
+                           ignored);
+        }
         fs::remove_all(prefix_, ignored);
     }
 

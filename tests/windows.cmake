@@ -51,6 +51,15 @@ set(wine_script ${CMAKE_CURRENT_LIST_DIR}/fixtures/wine_prefix.cmake)
 # installed. The default is fonts-dejavu-core's, which tools/packages.list installs.
 set(GREETING_TEST_CONSOLE_FACE "DejaVu Sans Mono" CACHE STRING
   "Font face of the console window in the console-window case")
+# Where the Wine prefixes' templates and the DLLs they share are kept: one
+# store for every build of a clone (the suite hands GREETING_WINE_STORE to
+# its tests), or the build's own.
+set(store $ENV{GREETING_WINE_STORE})
+if(NOT store)
+  set(store ${PROJECT_BINARY_DIR}/wine-store)
+endif()
+set(GREETING_TEST_WINE_STORE ${store} CACHE PATH
+  "Where the Wine prefixes' templates and their shared DLLs are kept")
 # GREETING_TEST_WINE_KINDS: what the harness knows of each kind
 # (harness/wine_config.hpp.in).
 set(GREETING_TEST_WINE_KINDS "")
@@ -71,31 +80,35 @@ foreach(kind IN LISTS greeting_wine_kinds)
   set_tests_properties(display_stop.${kind} PROPERTIES
     FIXTURES_CLEANUP display_${kind} LABELS ${kind})
 
-  set(wine_args -D PREFIX=${greeting_wine_prefix_${kind}} -D ARCH=${kind}
-    -D EMULATOR=${greeting_emulator} -D WINESERVER=${GREETING_WINESERVER}
-    -D DISPLAY_FILE=${display_file})
-  add_test(NAME wine_start.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
+  # Every prefix of the kind is a copy of its template, in the store that
+  # the suite's builds share (GREETING_WINE_STORE), which a fixture makes
+  # where it is not there yet, and another checks once the cases have run.
+  set(template ${GREETING_TEST_WINE_STORE}/${kind})
+  set(wine_args -D PREFIX=${greeting_wine_prefix_${kind}} -D STORE=${GREETING_TEST_WINE_STORE}
+    -D ARCH=${kind} -D EMULATOR=${greeting_emulator} -D WINESERVER=${GREETING_WINESERVER})
+  add_test(NAME wine_template.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=template ${wine_args}
     -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}" -P ${wine_script})
+  add_test(NAME wine_start.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
+    -D DISPLAY_FILE=${display_file} -P ${wine_script})
   add_test(NAME wine_stop.${kind}
     COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
+  add_test(NAME wine_check.${kind}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=check ${wine_args} -P ${wine_script})
+  # One of the kind's `wine` fixture's setups, so that the cases need nothing
+  # more than the other Wine cases do, the display among it.
+  set_tests_properties(wine_template.${kind} PROPERTIES
+    FIXTURES_SETUP wine_${kind} TIMEOUT 900 LABELS ${kind})
   set_tests_properties(wine_start.${kind} PROPERTIES FIXTURES_SETUP wine_${kind}
-    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} TIMEOUT 300 LABELS ${kind})
+    FIXTURES_REQUIRED display_${kind} DEPENDS wine_template.${kind} RESOURCE_LOCK wine_${kind}
+    TIMEOUT 300 LABELS ${kind})
   set_tests_properties(wine_stop.${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind}
     FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} LABELS ${kind})
+  set_tests_properties(wine_check.${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind}
+    TIMEOUT 300 LABELS ${kind})
 
   # The installer cases install, upgrade and remove greeting: each in a fresh
-  # prefix of its own, a copy of one of the kind's that a fixture makes and no
-  # program ever runs in, so that nothing one case leaves is seen by another.
-  set(template ${dir}/installer-template)
-  add_test(NAME wine_installer_template.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=template
-    -D PREFIX=${template} -D ARCH=${kind} -D EMULATOR=${greeting_emulator}
-    -D WINESERVER=${GREETING_WINESERVER} -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}"
-    -P ${wine_script})
-  # One of the kind's `wine` fixture's setups, so that the cases need nothing
-  # more than the other Wine cases do, the display among it. A prefix of its
-  # own with a server of its own, it is made beside the shared one.
-  set_tests_properties(wine_installer_template.${kind} PROPERTIES
-    FIXTURES_SETUP wine_${kind} TIMEOUT 300 LABELS ${kind})
+  # prefix of its own, a copy of the template, so that nothing one case
+  # leaves is seen by another.
   # A case in a prefix of its own may run beside the cases in the shared one;
   # those that draw on the display may not (they would find each other's
   # windows and take each other's keys), and use the shared one's properties.
