@@ -317,11 +317,11 @@ protected:
     {
         std::error_code ignored;
         std::ifstream named(prefix_ / "wineserver");
-        std::string folder;
-        if (std::getline(named, folder) && folder.rfind("wine-", 0) == 0 &&
-            folder.find('/') == std::string::npos) {
+        std::string server;
+        if (std::getline(named, server) && server.rfind("wine-", 0) == 0 &&
+            server.find('/') == std::string::npos) {
             const char* const tmp = std::getenv("TMPDIR");
-            fs::remove_all(fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / folder,
+            fs::remove_all(fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") / server,
                            ignored);
         }
         fs::remove_all(prefix_, ignored);
