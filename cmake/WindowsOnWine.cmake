@@ -6,15 +6,19 @@
 #   greeting_program        path of the cross-built program
 #   greeting_wine_kinds     the kinds of Windows the cases run on, each in Wine
 #                           prefixes of its own (win32, ...); the first is `run`'s
-#   greeting_emulator_command_KIND  what starts a Windows program here: Wine in
-#                           that kind's own prefix; the program's path follows
+#   greeting_wine_lanes     where the cases of each kind run one at a time:
+#                           the kind's own (KIND), and its mutants' (KIND-mutants),
+#                           each with a prefix and a display of its own;
+#                           greeting_wine_kind_LANE is the lane's kind
+#   greeting_emulator_command_LANE  what starts a Windows program here: Wine in
+#                           that lane's own prefix; the program's path follows
 #   greeting_run_command    the first kind's command with the program
 #   greeting_test_command   the same, for the test harness, with the platform's
 #                           GREETING_TEST_LINE_END, GREETING_TEST_END_OF_INPUT_KEYS,
 #                           GREETING_TEST_EMULATED and GREETING_TEST_READ_SYSCALL
-#   greeting_test_properties_KIND  CTest properties for every case run in that
-#                           kind's prefix, where each case is given the command
-#                           greeting_emulator_command_KIND and the program
+#   greeting_test_properties_LANE  CTest properties for every case run in that
+#                           lane's prefix, where each case is given the command
+#                           greeting_emulator_command_LANE and the program
 #   greeting_test_dependencies  the targets the tests start: greeting.exe and the installers
 #                           (tests/windows.cmake adds the upgrade cases' own)
 #   greeting_system_wine_KIND  the loader of that kind's own programs (cmd, reg, msiexec)
@@ -85,10 +89,22 @@ set(greeting_wine_kinds win32 win64)
 # not as a 32-bit program's are redirected.
 set(greeting_system_wine_win32 ${greeting_emulator})
 set(greeting_system_wine_win64 ${GREETING_WINE64})
+# The mutants that the display shows (a console window that stays blank waits
+# out the case's whole limit) run beside the kind's cases, in a lane of their
+# own: a prefix costs a copy of the kind's template, a few megabytes.
+set(greeting_wine_lanes "")
 foreach(kind IN LISTS greeting_wine_kinds)
-  set(greeting_wine_prefix_${kind} ${PROJECT_BINARY_DIR}/${kind}/prefix)
-  set(greeting_emulator_command_${kind} env WINEPREFIX=${greeting_wine_prefix_${kind}}
-    WINEARCH=${kind} WINEDEBUG=-all LC_ALL=C.UTF-8 ${greeting_emulator})
+  foreach(lane ${kind} ${kind}-mutants)
+    list(APPEND greeting_wine_lanes ${lane})
+    set(greeting_wine_kind_${lane} ${kind})
+  endforeach()
+  set(greeting_wine_dir_${kind} ${PROJECT_BINARY_DIR}/${kind})
+  set(greeting_wine_dir_${kind}-mutants ${PROJECT_BINARY_DIR}/${kind}/mutants)
+endforeach()
+foreach(lane IN LISTS greeting_wine_lanes)
+  set(greeting_wine_prefix_${lane} ${greeting_wine_dir_${lane}}/prefix)
+  set(greeting_emulator_command_${lane} env WINEPREFIX=${greeting_wine_prefix_${lane}}
+    WINEARCH=${greeting_wine_kind_${lane}} WINEDEBUG=-all LC_ALL=C.UTF-8 ${greeting_emulator})
 endforeach()
 list(GET greeting_wine_kinds 0 first_kind)
 if(greeting_emulator)
@@ -111,10 +127,10 @@ set(GREETING_TEST_EMULATED true)
 # descriptor 0: no syscall shows the wait.
 set(GREETING_TEST_READ_SYSCALL kNotShown)
 # Wine copes badly with programs started in parallel: one case at a time in
-# each prefix. The harness reads the kind from GREETING_TEST_WINE.
-foreach(kind IN LISTS greeting_wine_kinds)
-  set(greeting_test_properties_${kind} FIXTURES_REQUIRED wine_${kind} RESOURCE_LOCK wine_${kind}
-    ENVIRONMENT GREETING_TEST_WINE=${kind})
+# each prefix. The harness reads the lane from GREETING_TEST_WINE.
+foreach(lane IN LISTS greeting_wine_lanes)
+  set(greeting_test_properties_${lane} FIXTURES_REQUIRED wine_${lane} RESOURCE_LOCK wine_${lane}
+    ENVIRONMENT GREETING_TEST_WINE=${lane})
 endforeach()
 
 # The Windows installers, greeting-VERSION-win32.msi for all users and

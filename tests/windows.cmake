@@ -60,51 +60,29 @@ if(NOT store)
 endif()
 set(GREETING_TEST_WINE_STORE ${store} CACHE PATH
   "Where the Wine prefixes' templates and their shared DLLs are kept")
-# GREETING_TEST_WINE_KINDS: what the harness knows of each kind
+# GREETING_TEST_WINE_KINDS: what the harness knows of each lane and its kind
 # (harness/wine_config.hpp.in).
 set(GREETING_TEST_WINE_KINDS "")
 set(kind_template ${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_kind.hpp.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kind_template})
 file(READ ${kind_template} kind_row)
 foreach(kind IN LISTS greeting_wine_kinds)
-  set(dir ${PROJECT_BINARY_DIR}/${kind})
-  set(display_dir ${dir}/display)
-  set(display_file ${display_dir}/display)
-  add_test(NAME display_start.${kind}
-    COMMAND ${CMAKE_COMMAND} -D ACTION=start -D XVFB=${GREETING_XVFB} -D DIR=${display_dir}
-      -P ${display_script})
-  add_test(NAME display_stop.${kind}
-    COMMAND ${CMAKE_COMMAND} -D ACTION=stop -D DIR=${display_dir} -P ${display_script})
-  set_tests_properties(display_start.${kind} PROPERTIES
-    FIXTURES_SETUP display_${kind} TIMEOUT 60 LABELS ${kind})
-  set_tests_properties(display_stop.${kind} PROPERTIES
-    FIXTURES_CLEANUP display_${kind} LABELS ${kind})
-
   # Every prefix of the kind is a copy of its template, in the store that
   # the suite's builds share (GREETING_WINE_STORE), which a fixture makes
-  # where it is not there yet, and another checks once the cases have run.
-  set(template ${GREETING_TEST_WINE_STORE}/${kind})
-  set(wine_args -D PREFIX=${greeting_wine_prefix_${kind}} -D STORE=${GREETING_TEST_WINE_STORE}
-    -D ARCH=${kind} -D EMULATOR=${greeting_emulator} -D WINESERVER=${GREETING_WINESERVER})
-  add_test(NAME wine_template.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=template ${wine_args}
+  # where it is not there yet, and another checks once the cases of both
+  # the kind's lanes have run.
+  set(store_args -D STORE=${GREETING_TEST_WINE_STORE} -D ARCH=${kind} -D EMULATOR=${greeting_emulator}
+    -D WINESERVER=${GREETING_WINESERVER})
+  add_test(NAME wine_template.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=template ${store_args}
     -D "CONSOLE_FACE=${GREETING_TEST_CONSOLE_FACE}" -P ${wine_script})
-  add_test(NAME wine_start.${kind} COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
-    -D DISPLAY_FILE=${display_file} -P ${wine_script})
-  add_test(NAME wine_stop.${kind}
-    COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
   add_test(NAME wine_check.${kind}
-    COMMAND ${CMAKE_COMMAND} -D ACTION=check ${wine_args} -P ${wine_script})
-  # One of the kind's `wine` fixture's setups, so that the cases need nothing
+    COMMAND ${CMAKE_COMMAND} -D ACTION=check ${store_args} -P ${wine_script})
+  # One of each lane's `wine` fixture's setups, so that the cases need nothing
   # more than the other Wine cases do, the display among it.
   set_tests_properties(wine_template.${kind} PROPERTIES
-    FIXTURES_SETUP wine_${kind} TIMEOUT 900 LABELS ${kind})
-  set_tests_properties(wine_start.${kind} PROPERTIES FIXTURES_SETUP wine_${kind}
-    FIXTURES_REQUIRED display_${kind} DEPENDS wine_template.${kind} RESOURCE_LOCK wine_${kind}
-    TIMEOUT 300 LABELS ${kind})
-  set_tests_properties(wine_stop.${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind}
-    FIXTURES_REQUIRED display_${kind} RESOURCE_LOCK wine_${kind} LABELS ${kind})
-  set_tests_properties(wine_check.${kind} PROPERTIES FIXTURES_CLEANUP wine_${kind}
-    TIMEOUT 300 LABELS ${kind})
+    FIXTURES_SETUP "wine_${kind};wine_${kind}-mutants" TIMEOUT 900 LABELS ${kind})
+  set_tests_properties(wine_check.${kind} PROPERTIES
+    FIXTURES_CLEANUP "wine_${kind};wine_${kind}-mutants" TIMEOUT 300 LABELS ${kind})
 
   # The installer cases install, upgrade and remove greeting: each in a fresh
   # prefix of its own, a copy of the template, so that nothing one case
@@ -114,9 +92,39 @@ foreach(kind IN LISTS greeting_wine_kinds)
   # windows and take each other's keys), and use the shared one's properties.
   set(greeting_installer_test_properties_${kind} FIXTURES_REQUIRED wine_${kind}
     RESOURCE_LOCK installer_${kind} ENVIRONMENT GREETING_TEST_WINE=${kind})
+endforeach()
 
-  # The kind's row of the harness's table (harness/wine_kind.hpp.in).
+# Each lane's display, and its prefix with its server.
+foreach(lane IN LISTS greeting_wine_lanes)
+  set(kind ${greeting_wine_kind_${lane}})
+  set(dir ${greeting_wine_dir_${lane}})
+  set(display_dir ${dir}/display)
+  set(display_file ${display_dir}/display)
+  add_test(NAME display_start.${lane}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=start -D XVFB=${GREETING_XVFB} -D DIR=${display_dir}
+      -P ${display_script})
+  add_test(NAME display_stop.${lane}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=stop -D DIR=${display_dir} -P ${display_script})
+  set_tests_properties(display_start.${lane} PROPERTIES
+    FIXTURES_SETUP display_${lane} TIMEOUT 60 LABELS ${kind})
+  set_tests_properties(display_stop.${lane} PROPERTIES
+    FIXTURES_CLEANUP display_${lane} LABELS ${kind})
+
+  set(wine_args -D PREFIX=${greeting_wine_prefix_${lane}} -D STORE=${GREETING_TEST_WINE_STORE}
+    -D ARCH=${kind} -D EMULATOR=${greeting_emulator} -D WINESERVER=${GREETING_WINESERVER})
+  add_test(NAME wine_start.${lane} COMMAND ${CMAKE_COMMAND} -D ACTION=start ${wine_args}
+    -D DISPLAY_FILE=${display_file} -P ${wine_script})
+  add_test(NAME wine_stop.${lane}
+    COMMAND ${CMAKE_COMMAND} -D ACTION=stop ${wine_args} -P ${wine_script})
+  set_tests_properties(wine_start.${lane} PROPERTIES FIXTURES_SETUP wine_${lane}
+    FIXTURES_REQUIRED display_${lane} DEPENDS wine_template.${kind} RESOURCE_LOCK wine_${lane}
+    TIMEOUT 300 LABELS ${kind})
+  set_tests_properties(wine_stop.${lane} PROPERTIES FIXTURES_CLEANUP wine_${lane}
+    FIXTURES_REQUIRED display_${lane} RESOURCE_LOCK wine_${lane} LABELS ${kind})
+
+  # The lane's row of the harness's table (harness/wine_kind.hpp.in).
   set(system_wine ${greeting_system_wine_${kind}})
+  set(template ${GREETING_TEST_WINE_STORE}/${kind})
   string(CONFIGURE "${kind_row}" row @ONLY)
   string(APPEND GREETING_TEST_WINE_KINDS "${row}")
 endforeach()

@@ -18,10 +18,10 @@ const Kind& named_kind()
     if (name == nullptr) return kKinds[0];
     const auto* const found =
         std::find_if(std::begin(kKinds), std::end(kKinds),
-                     [&](const Kind& k) { return std::string_view(k.name) == name; });
+                     [&](const Kind& k) { return std::string_view(k.lane) == name; });
     if (found != std::end(kKinds)) return *found;
-    std::cerr << "GREETING_TEST_WINE=" << name << " is no kind of Windows this build knows:";
-    for (const Kind& k : kKinds) std::cerr << " " << k.name;
+    std::cerr << "GREETING_TEST_WINE=" << name << " is no lane of Windows this build knows:";
+    for (const Kind& k : kKinds) std::cerr << " " << k.lane;
     std::cerr << "\n";
     std::exit(2);
 }

@@ -176,9 +176,11 @@ function(greeting_mutant name platform test find replace failure)
     greeting_add_binary_check(mutant.${name} ${test} ${program} ${object})
     set_tests_properties(mutant.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${failure}")
   elseif(greeting_mutant_platform STREQUAL "windows")
+    # In the kind's mutants' lane, beside its cases.
     foreach(kind IN LISTS kinds)
-      greeting_mutant_cases(${name} "${test}" "${failure}" ${greeting_emulator_command_${kind}} ${program}
-        SUFFIX .${kind} PROPERTIES ${greeting_test_properties_${kind}} LABELS ${kind})
+      set(lane ${kind}-mutants)
+      greeting_mutant_cases(${name} "${test}" "${failure}" ${greeting_emulator_command_${lane}} ${program}
+        SUFFIX .${kind} PROPERTIES ${greeting_test_properties_${lane}} LABELS ${kind})
     endforeach()
   else()
     greeting_mutant_cases(${name} "${test}" "${failure}" ${greeting_emulator_command} ${program})
