@@ -2,27 +2,32 @@
 """Reads the suite's plan, as ctest prints it, for tools/check.
 
 usage: plan.py labels SUITE
-       plan.py plan PLAN SUITE STAGE SLOTS TIMES
+       plan.py plan PLAN SUITE STAGE SLOTS TIMES DISKS
        plan.py disk PLAN
        plan.py forbidden PLAN
-       plan.py times JUNIT TIMES
+       plan.py times JUNIT TIMES DISKS
 
 SUITE is ctest's JSON of every test (ctest --show-only=json-v1), PLAN the
 same of the run's selection. Each test's facts come from its properties, as
 tools/suite/CMakeLists.txt declared them; nothing is read from a log.
   labels     every label, a line each: the steps, stages and kinds
-  plan       what the run will do: each test with its stage and the line
-             that says what it checks, the run's expected time here, what
-             the commit stage leaves to the whole matrix and why, what is
-             left out by design and why, and what this machine forbids
+  plan       what the run will do: each test with its stage, its time and
+             its disk, and the line that says what it checks, the run's
+             expected time here, what the commit stage leaves to the whole
+             matrix and why, what is left out by design and why, and what
+             this machine forbids
   disk       the largest DISK of a test that runs, and that test: "GB NAME"
   forbidden  at the run's end, what was forbidden and the tests it cost
   times      at the run's end, each test's time from ctest's JUnit report
-             into TIMES, which keeps the last time of every test run here
+             into TIMES, which keeps the last time of every test run here,
+             and the peak of its temporary files (run-test's NAME.disk beside
+             the report, in kilobytes) into DISKS, in gigabytes, which the
+             suite's DISK figures take where they have them
 STAGE names the run (commit, all, or a selection); SLOTS is how many test
 slots ctest fills.
 """
 import json
+import pathlib
 import sys
 import xml.etree.ElementTree
 
@@ -44,13 +49,20 @@ def measured(path):
         return {}
 
 
-def record(junit, path):
-    times = measured(path)
+def record(junit, times_path, disks_path):
+    times, disks = measured(times_path), measured(disks_path)
+    logs = pathlib.Path(junit).parent
     for case in xml.etree.ElementTree.parse(junit).iter("testcase"):
         if case.get("status") == "run":
-            times[case.get("name")] = float(case.get("time"))
-    with open(path, "w", encoding="utf-8") as out:
-        json.dump(times, out, indent=1, sort_keys=True)
+            name = case.get("name")
+            times[name] = float(case.get("time"))
+            try:
+                disks[name] = round(int((logs / f"{name}.disk").read_text()) / 1024 ** 2, 2)
+            except (FileNotFoundError, ValueError):
+                pass
+    for path, figures in ((times_path, times), (disks_path, disks)):
+        with open(path, "w", encoding="utf-8") as out:
+            json.dump(figures, out, indent=1, sort_keys=True)
 
 
 def expected(plan, slots, times):
@@ -87,9 +99,9 @@ def minutes(seconds):
     return f"{seconds / 60:.0f} min" if seconds >= 90 else f"{seconds:.0f} s"
 
 
-def show_plan(plan_path, suite_path, stage, slots, times_path):
+def show_plan(plan_path, suite_path, stage, slots, times_path, disks_path):
     plan = list(tests(plan_path))
-    times = measured(times_path)
+    times, disks = measured(times_path), measured(disks_path)
     total, path, guessed = expected(plan, int(slots), times)
     running = [t for t in plan if not t[1].get("DISABLED")]
     heading = {"commit": "the commit stage", "all": "the whole matrix"}.get(stage, "the tests selected")
@@ -97,11 +109,15 @@ def show_plan(plan_path, suite_path, stage, slots, times_path):
     print(f"tools/check: {heading}, {len(running)} tests: about {minutes(total)} on {slots} slots"
           f" ({source}); its longest path: "
           + ", ".join(f"{name} {minutes(time)}" for name, time in path))
+    print("  each test: its stage, its time and its disk at its peak as last measured here"
+          " (~: as declared, not yet measured here), and what it checks")
     width = max((len(name) for name, _, _ in plan), default=0)
     for name, properties, environment in plan:
         labels = properties.get("LABELS", [])
         where = "commit" if "commit" in labels else "matrix"
-        print(f"  {name:<{width}}  {where:<6}  {environment.get('GREETING_WHAT', '')}")
+        time = minutes(times[name]) if name in times else "~" + minutes(properties.get("COST", 60))
+        disk = f"{disks[name]:.1f} GB" if name in disks else f"~{environment.get('GREETING_DISK', 1)} GB"
+        print(f"  {name:<{width}}  {where:<6}  {time:>7}  {disk:>7}  {environment.get('GREETING_WHAT', '')}")
     if stage == "commit":
         reasons = {}
         for name, properties, environment in tests(suite_path):
