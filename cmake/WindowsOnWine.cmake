@@ -7,9 +7,11 @@
 #   greeting_wine_kinds     the kinds of Windows the cases run on, each in Wine
 #                           prefixes of its own (win32, ...); the first is `run`'s
 #   greeting_wine_lanes     where the cases of each kind run one at a time:
-#                           the kind's own (KIND), and its mutants' (KIND-mutants),
+#                           the kind's own (KIND), its mutants' (KIND-mutants)
+#                           and its installers' on the display (KIND-desktop),
 #                           each with a prefix and a display of its own;
-#                           greeting_wine_kind_LANE is the lane's kind
+#                           greeting_wine_kind_LANE is the lane's kind, and
+#                           greeting_wine_lanes_KIND the kind's lanes
 #   greeting_emulator_command_LANE  what starts a Windows program here: Wine in
 #                           that lane's own prefix; the program's path follows
 #   greeting_run_command    the first kind's command with the program
@@ -90,16 +92,20 @@ set(greeting_wine_kinds win32 win64)
 set(greeting_system_wine_win32 ${greeting_emulator})
 set(greeting_system_wine_win64 ${GREETING_WINE64})
 # The mutants that the display shows (a console window that stays blank waits
-# out the case's whole limit) run beside the kind's cases, in a lane of their
-# own: a prefix costs a copy of the kind's template, a few megabytes.
+# out the case's whole limit) and the installer cases on the display run
+# beside the kind's other cases, each in a lane of their own: a prefix costs
+# a copy of the kind's template, a few megabytes.
 set(greeting_wine_lanes "")
 foreach(kind IN LISTS greeting_wine_kinds)
-  foreach(lane ${kind} ${kind}-mutants)
-    list(APPEND greeting_wine_lanes ${lane})
+  set(greeting_wine_lanes_${kind} ${kind} ${kind}-mutants ${kind}-desktop)
+  list(APPEND greeting_wine_lanes ${greeting_wine_lanes_${kind}})
+  set(greeting_wine_dir_${kind} ${PROJECT_BINARY_DIR}/${kind})
+  foreach(lane mutants desktop)
+    set(greeting_wine_dir_${kind}-${lane} ${PROJECT_BINARY_DIR}/${kind}/${lane})
+  endforeach()
+  foreach(lane IN LISTS greeting_wine_lanes_${kind})
     set(greeting_wine_kind_${lane} ${kind})
   endforeach()
-  set(greeting_wine_dir_${kind} ${PROJECT_BINARY_DIR}/${kind})
-  set(greeting_wine_dir_${kind}-mutants ${PROJECT_BINARY_DIR}/${kind}/mutants)
 endforeach()
 foreach(lane IN LISTS greeting_wine_lanes)
   set(greeting_wine_prefix_${lane} ${greeting_wine_dir_${lane}}/prefix)

@@ -69,7 +69,7 @@ file(READ ${kind_template} kind_row)
 foreach(kind IN LISTS greeting_wine_kinds)
   # Every prefix of the kind is a copy of its template, in the store that
   # the suite's builds share (GREETING_WINE_STORE), which a fixture makes
-  # where it is not there yet, and another checks once the cases of both
+  # where it is not there yet, and another checks once the cases of all
   # the kind's lanes have run.
   set(store_args -D STORE=${GREETING_TEST_WINE_STORE} -D ARCH=${kind} -D EMULATOR=${greeting_emulator}
     -D WINESERVER=${GREETING_WINESERVER})
@@ -79,10 +79,11 @@ foreach(kind IN LISTS greeting_wine_kinds)
     COMMAND ${CMAKE_COMMAND} -D ACTION=check ${store_args} -P ${wine_script})
   # One of each lane's `wine` fixture's setups, so that the cases need nothing
   # more than the other Wine cases do, the display among it.
+  list(TRANSFORM greeting_wine_lanes_${kind} PREPEND wine_ OUTPUT_VARIABLE fixtures)
   set_tests_properties(wine_template.${kind} PROPERTIES
-    FIXTURES_SETUP "wine_${kind};wine_${kind}-mutants" TIMEOUT 900 LABELS ${kind})
+    FIXTURES_SETUP "${fixtures}" TIMEOUT 900 LABELS ${kind})
   set_tests_properties(wine_check.${kind} PROPERTIES
-    FIXTURES_CLEANUP "wine_${kind};wine_${kind}-mutants" TIMEOUT 300 LABELS ${kind})
+    FIXTURES_CLEANUP "${fixtures}" TIMEOUT 300 LABELS ${kind})
 
   # The installer cases install, upgrade and remove greeting: each in a fresh
   # prefix of its own, a copy of the template, so that nothing one case
