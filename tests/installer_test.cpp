@@ -393,7 +393,7 @@ protected:
         const auto ran = run(msiexec(action, msi, "/qn", log));
         ASSERT_TRUE(ran.exit.success())
             << "msiexec " << action << " " << msi << " /qn " << ran.exit.describe() << "; log in "
-            << (logs_ / log).string() << ".log";
+            << (logs_ / log).string() << ".log; its standard error: \"" << ran.error << "\"";
     }
 
     [[nodiscard]] const Scope& scope() const { return scope_; }
@@ -582,7 +582,9 @@ protected:
         }
         command.insert(command.end(), {"cd", "/d", "C:\\", "&&", "greeting"});
         const auto ran = wine(command);
-        EXPECT_EQ(ran.output, harness::greeting_line()) << "`greeting` in a Command Prompt at C:\\";
+        EXPECT_EQ(ran.output, harness::greeting_line())
+            << "`greeting` in a Command Prompt at C:\\; its standard error: \"" << ran.error
+            << "\"";
         EXPECT_TRUE(ran.exit.success())
             << "`greeting` in a Command Prompt at C:\\: " << ran.exit.describe();
 

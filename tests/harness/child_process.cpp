@@ -636,8 +636,9 @@ Ran run(const std::vector<std::string>& argv, Output output, milliseconds limit,
         const std::vector<std::string>* env)
 {
     auto child = Child::spawn(argv, {Input::kNull, "", output}, env);
-    Ran ran{child.wait(limit), ""};
+    Ran ran{child.wait(limit), "", ""};
     ran.output = child.output();
+    ran.error = child.error_output();
     return ran;
 }
 

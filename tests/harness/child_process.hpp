@@ -193,6 +193,7 @@ private:
 struct Ran {
     Exit exit;
     std::string output;
+    std::string error;  // its standard error, for a failure to show
 };
 
 // Runs `argv` to its end, within `limit`, with no input and its output to
