@@ -77,8 +77,19 @@ harness::Exit end_of(Child& child)
     return child.wait(program().limit, harness::wait_sign().read_syscall, program().taken);
 }
 
+// Once the child has ended: its input's open file, which a shell would go on
+// reading from, has the flags it had (a pipe's or a terminal's; nothing to
+// compare for any other input).
+void expect_input_as_found(const Child& child)
+{
+    const std::string changed = child.input_flags_changed();
+    EXPECT_TRUE(changed.empty()) << "standard input's file status flags after the program: "
+                                 << changed;
+}
+
 // A run that must end by itself: status 0, the exact greeting (where the
-// output can be read back) and nothing on standard error.
+// output can be read back), nothing on standard error, and the input left
+// as it was found.
 void expect_clean_run(Child& child, bool output_readable = true)
 {
     const auto exit = end_of(child);
@@ -87,6 +98,7 @@ void expect_clean_run(Child& child, bool output_readable = true)
         EXPECT_TRUE(same_bytes("standard output", child.output(), harness::greeting_line()));
     }
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+    expect_input_as_found(child);
 }
 
 // 1. Output bytes, whatever standard input holds.
@@ -261,11 +273,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // 5. An interactive terminal, as a person sees it.
 
-// What a person typing at the terminal sends to end the wait.
+// What a person typing at the terminal sends to end the wait, and what the
+// screen then shows below the greeting: the keys' echo, and nothing of the
+// program's own.
 struct KeysCase {
     const char* name;
     // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::string keys;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::string echo;  // row 2 once the keys are in
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    harness::Cursor cursor;  // where the cursor is left
 };
 
 void PrintTo(const KeysCase& c, std::ostream* os)
@@ -273,13 +291,51 @@ void PrintTo(const KeysCase& c, std::ostream* os)
     *os << c.name << " " << visible(c.keys);
 }
 
-// The greeting on the first row and nothing else, the cursor at the start of
-// the next row. A screen shows no trailing blanks: the file cases pin those.
-bool shows_greeting(const harness::Screen& screen)
+// The greeting line as a screen shows it: a screen shows no trailing blanks
+// (the file cases pin those).
+std::string greeting_on_screen()
 {
     std::string line(kGreeting);
     line.erase(line.find_last_not_of(' ') + 1);
-    return screen.text() == line && screen.cursor() == harness::Cursor{2, 1};
+    return line;
+}
+
+// The greeting on the first row and nothing else, the cursor at the start of
+// the next row.
+bool shows_greeting(const harness::Screen& screen)
+{
+    return screen.text() == greeting_on_screen() && screen.cursor() == harness::Cursor{2, 1};
+}
+
+// The program on its terminal shows the greeting, then waits: the screen
+// stays as it was a pause later.
+testing::AssertionResult greets_then_waits(Child& child)
+{
+    const auto& before = child.screen_until(shows_greeting, program().limit,
+                                            harness::wait_sign().read_syscall, program().taken);
+    if (!shows_greeting(before)) {
+        return testing::AssertionFailure()
+               << "screen before any key was pressed: expected the greeting on row 1 and the "
+                  "cursor at row 2, column 1; got "
+               << before.describe();
+    }
+    if (!child.still_running_after(program().pause)) {
+        return testing::AssertionFailure()
+               << "program ended without input: " << child.wait(program().limit).describe();
+    }
+    if (!shows_greeting(child.screen())) {
+        return testing::AssertionFailure()
+               << "screen changed while the program waited: " << child.screen().describe();
+    }
+    return testing::AssertionSuccess();
+}
+
+// The terminal, and the input's open file, are left as the program found them.
+void expect_terminal_as_found(const Child& child)
+{
+    const std::string changed = child.terminal_settings_changed();
+    EXPECT_TRUE(changed.empty()) << "terminal settings after the program: " << changed;
+    expect_input_as_found(child);
 }
 
 class Terminal : public testing::TestWithParam<KeysCase> {
@@ -289,40 +345,137 @@ protected:
 
 TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
 {
-    const auto& before = child.screen_until(shows_greeting, program().limit,
-                                            harness::wait_sign().read_syscall, program().taken);
-    ASSERT_TRUE(shows_greeting(before))
-        << "screen before any key was pressed: expected the greeting on row 1 and the cursor "
-           "at row 2, column 1; got "
-        << before.describe();
-    ASSERT_TRUE(child.still_running_after(program().pause))
-        << "program ended without input: " << child.wait(program().limit).describe();
-    ASSERT_TRUE(shows_greeting(child.screen()))
-        << "screen changed while the program waited: " << child.screen().describe();
-
-    child.write_input(GetParam().keys);
+    ASSERT_TRUE(greets_then_waits(child));
+    child.type(GetParam().keys);
     const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "after " << visible(GetParam().keys) << ": program "
                                 << exit.describe() << "; " << child.screen().describe();
+    const std::string screen = greeting_on_screen() + "\n" + GetParam().echo;
+    EXPECT_TRUE(child.screen().text() == screen.substr(0, screen.find_last_not_of('\n') + 1) &&
+                child.screen().cursor() == GetParam().cursor)
+        << "screen at the end: expected the greeting, " << visible(GetParam().echo)
+        << " on row 2 and the cursor at row " << GetParam().cursor.row << ", column "
+        << GetParam().cursor.column << "; got " << child.screen().describe();
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
-    // The terminal is left as the program found it.
-    const std::string changed = child.terminal_settings_changed();
-    EXPECT_TRUE(changed.empty()) << "terminal settings after the program: " << changed;
+    expect_terminal_as_found(child);
 }
 
+// Ctrl-D on Linux, which the terminal does not echo; Ctrl-Z, then Enter, on
+// Windows, whose console shows no mark for Ctrl-Z and moves on for Enter.
+#ifdef GREETING_TEST_ON_WINE
+const KeysCase kEndOfInput{"EndOfInput", program().end_of_input_keys, "", {3, 1}};
+#else
+const KeysCase kEndOfInput{"EndOfInput", program().end_of_input_keys, "", {2, 1}};
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Keys, Terminal,
-                         testing::Values(KeysCase{"Enter", "\r"},
-                                         KeysCase{"LineTypedAhead", "abc\r"},
-                                         // Ctrl-D on Linux; Ctrl-Z, then Enter, on Windows.
-                                         KeysCase{"EndOfInput", program().end_of_input_keys}),
+                         testing::Values(KeysCase{"Enter", "\r", "", {3, 1}},
+                                         KeysCase{"LineOfThreeLetters", "abc\r", "abc", {3, 1}},
+                                         kEndOfInput),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// At a terminal the program waits for a line, as the terminal hands on its
+// input: a key alone is echoed and leaves it waiting, and Enter ends it.
+TEST(TerminalKeys, AKeyWithoutEnterLeavesItWaitingUntilEnter)
+{
+    auto child = Child::spawn_on_terminal(program().command);
+    ASSERT_TRUE(greets_then_waits(child));
+    child.type("y");
+    ASSERT_TRUE(child.still_running_after(program().pause))
+        << "program ended after \"y\" without Enter: " << child.wait(program().limit).describe()
+        << "; " << child.screen().describe();
+    child.type("\r");
+    const auto exit = end_of(child);
+    EXPECT_TRUE(exit.success()) << "after \"y\", then Enter: program " << exit.describe();
+    const harness::Cursor next_row{3, 1};
+    EXPECT_TRUE(child.screen().text() == greeting_on_screen() + "\ny" &&
+                child.screen().cursor() == next_row)
+        << "screen at the end: expected the greeting, \"y\" on row 2 and the cursor at row 3, "
+           "column 1; got "
+        << child.screen().describe();
+    expect_terminal_as_found(child);
+}
+
+#ifndef GREETING_TEST_ON_WINE
+// Keys typed while the shell was still busy wait in the terminal's queue, and
+// a line of them is the program's input as soon as it starts. Not under
+// Wine: there the terminal takes the keys before Wine's console does, and
+// makes Enter a line feed, which the console does not take for Enter.
+TEST(TerminalKeys, ALineTypedBeforeItStartsEndsItAtOnce)
+{
+    auto child = Child::spawn_on_terminal(program().command, {"abc\r", false});
+    const auto exit = end_of(child);
+    EXPECT_TRUE(exit.success()) << "with \"abc\" and Enter typed before its start: program "
+                                << exit.describe() << "; " << child.screen().describe();
+    EXPECT_NE(child.screen().text().find(greeting_on_screen()), std::string::npos)
+        << "the greeting is not on the screen: " << child.screen().describe();
+    EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+    expect_terminal_as_found(child);
+}
+#endif
+
+// At a shell prompt, `printf x | greeting` or `greeting </dev/null`: the
+// program has its terminal, for its output and as its controlling terminal,
+// but its input is what it is given, and the keyboard is not read.
+struct PipedCase {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::optional<std::string> piped;  // written to the pipe, left open; none: the pipe closed
+};
+
+void PrintTo(const PipedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TerminalPipedInput : public testing::TestWithParam<PipedCase> {};
+
+TEST_P(TerminalPipedInput, EndsOnThePipeWithoutWaitingForTheKeyboard)
+{
+    auto child = Child::spawn_on_terminal(program().command, {"", true});
+    const auto& piped = GetParam().piped;
+    if (piped) {
+        child.write_input(*piped);
+    } else {
+        child.close_input();
+    }
+    const auto exit = end_of(child);
+    EXPECT_TRUE(exit.success()) << "program with a terminal and "
+                                << (piped ? visible(*piped) + " piped" : "a closed pipe")
+                                << " for input " << exit.describe();
+    EXPECT_TRUE(child.screen().text() == greeting_on_screen())
+        << "screen at the end: " << child.screen().describe();
+    EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
+    expect_terminal_as_found(child);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipe, TerminalPipedInput,
+                         testing::Values(PipedCase{"OneCharacter", "x"},
+                                         PipedCase{"EndOfInput", std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef GREETING_TEST_ON_WINE
 // The exact bytes that reach the terminal. Wine's console writes the same
 // screen with cursor movements and erasures of its own, so this case is for
 // the native build.
-TEST(TerminalBytes, TheLineThenTheEchoedEnter)
+struct EchoCase {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::string keys;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
+    std::string echo;  // what the terminal itself writes back for them
+};
+
+void PrintTo(const EchoCase& c, std::ostream* os)
 {
+    *os << c.name << " " << visible(c.keys);
+}
+
+class TerminalBytes : public testing::TestWithParam<EchoCase> {};
+
+TEST_P(TerminalBytes, TheLineThenOnlyTheTerminalsEcho)
+{
+    const auto& c = GetParam();
     auto child = Child::spawn_on_terminal(program().command);
     // The terminal turns the line feed into CR LF.
     const std::string line = std::string(kGreeting) + "\r\n";
@@ -331,15 +484,23 @@ TEST(TerminalBytes, TheLineThenTheEchoedEnter)
     ASSERT_TRUE(child.still_running_after(program().pause))
         << "program ended without input: " << child.wait(program().limit).describe();
 
-    child.write_input("\r");  // Enter; the terminal echoes it as CR LF
+    child.type(c.keys);
     // Read until the program has ended and the terminal has closed: whatever
-    // it wrote after the key is there too.
+    // it wrote after the keys is there too.
     const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "program " << exit.describe();
-    EXPECT_TRUE(same_bytes("terminal after Enter", child.terminal(), line + "\r\n"))
+    EXPECT_TRUE(
+        same_bytes(("terminal after " + visible(c.keys)).c_str(), child.terminal(), line + c.echo))
         << "the screen at the end: " << child.screen().describe();
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, TerminalBytes,
+                         // Enter is echoed as CR LF; Ctrl-D, which ends the
+                         // input at the start of a line, is not echoed at all.
+                         testing::Values(EchoCase{"Enter", "\r", "\r\n"},
+                                         EchoCase{"EndOfInput", "\x04", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 #ifdef GREETING_TEST_UNSHARE

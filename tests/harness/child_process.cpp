@@ -203,7 +203,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     case Input::kPipe: {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
-        cleanup.child_ends[0] = fds[0];
+        child.keep_input_file(fds[0]);  // the read end, which the child shares
         child.input_fd_ = fds[1];
         fail_on_error(posix_spawn_file_actions_adddup2(&actions, fds[0], 0), "dup2 stdin");
         break;
@@ -258,7 +258,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     return child;
 }
 
-Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
+Child Child::spawn_on_terminal(const std::vector<std::string>& argv, const OnTerminal& how)
 {
     Child child;
     child.dir_ = make_temp_dir();
@@ -274,12 +274,30 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
     int program_end = -1;  // the terminal's end that the program is given
     if (openpty(&child.terminal_fd_, &program_end, nullptr, nullptr, &size) != 0) fail("openpty");
     if (tcgetattr(program_end, &child.settings_found_) != 0) fail("tcgetattr");
+    if (fcntl(child.terminal_fd_, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(program_end, F_SETFD, FD_CLOEXEC) != 0)
+        fail("close-on-exec");
+    int pipe_in = -1;  // the read end of the pipe that is the program's input
+    if (how.input_from_pipe) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
+        pipe_in = fds[0];
+        child.input_fd_ = fds[1];
+        child.keep_input_file(pipe_in);
+    } else {
+        child.input_fd_ = child.terminal_fd_;
+        child.keep_input_file(program_end);
+    }
+    // Typed now, the keys wait in the terminal's queue for a program that
+    // has not started yet, as keys typed while the shell is busy do.
+    write_all(child.terminal_fd_, how.typed_ahead);
     child.pid_ = fork();
     if (child.pid_ < 0) fail("fork");
     if (child.pid_ == 0) {
         // In the child: only async-signal-safe calls until exec.
         ::close(child.terminal_fd_);
         if (login_tty(program_end) != 0) _exit(127);
+        if (pipe_in >= 0 && dup2(pipe_in, 0) != 0) _exit(127);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (err >= 0) dup2(err, 2);
         sigset_t none;
@@ -289,8 +307,7 @@ Child Child::spawn_on_terminal(const std::vector<std::string>& argv)
         execvp(args[0], args.data());
         _exit(127);
     }
-    ::close(program_end);
-    child.input_fd_ = child.terminal_fd_;
+    if (pipe_in >= 0) ::close(program_end);
     return child;
 }
 
@@ -305,12 +322,15 @@ Child::Child(Child&& other) noexcept
       terminal_fd_(other.terminal_fd_),
       terminal_closed_(other.terminal_closed_),
       settings_found_(other.settings_found_),
+      input_file_fd_(other.input_file_fd_),
+      input_flags_found_(other.input_flags_found_),
+      input_flags_left_(other.input_flags_left_),
       pipe_output_(std::move(other.pipe_output_)),
       terminal_(std::move(other.terminal_)),
       screen_(std::move(other.screen_))
 {
     other.pid_ = -1;
-    other.input_fd_ = other.output_fd_ = other.terminal_fd_ = -1;
+    other.input_fd_ = other.output_fd_ = other.terminal_fd_ = other.input_file_fd_ = -1;
     other.dir_.clear();
 }
 
@@ -324,6 +344,7 @@ Child::~Child()
     if (input_fd_ != terminal_fd_) close_fd(input_fd_);
     close_fd(output_fd_);
     close_fd(terminal_fd_);
+    close_fd(input_file_fd_);
     if (!dir_.empty()) {
         for (const char* name : {"/stdin", "/stdout", "/stderr"}) ::unlink((dir_ + name).c_str());
         ::rmdir(dir_.c_str());
@@ -336,9 +357,29 @@ void Child::write_input(std::string_view bytes)
     write_all(input_fd_, bytes);
 }
 
+void Child::type(std::string_view keys)
+{
+    if (!screen_) throw std::logic_error("child is not on a terminal");
+    write_all(terminal_fd_, keys);
+}
+
 void Child::close_input()
 {
     if (input_fd_ != terminal_fd_) close_fd(input_fd_);
+}
+
+void Child::keep_input_file(int fd)
+{
+    input_file_fd_ = fd;
+    input_flags_found_ = fcntl(fd, F_GETFL);
+    if (input_flags_found_ < 0) fail("F_GETFL");
+}
+
+void Child::read_input_flags_left()
+{
+    if (input_file_fd_ < 0) return;
+    input_flags_left_ = fcntl(input_file_fd_, F_GETFL);
+    close_fd(input_file_fd_);
 }
 
 bool Child::poll_exit()
@@ -353,6 +394,7 @@ bool Child::poll_exit()
     } else {
         exit_ = {Exit::How::kSignalled, WTERMSIG(status)};
     }
+    read_input_flags_left();
     return true;
 }
 
@@ -470,6 +512,7 @@ Exit Child::wait(milliseconds limit, std::optional<long> read_syscall, milliseco
             waitpid(pid_, nullptr, 0);
             exit_ = waits_on ? Exit{Exit::How::kKilledWhileWaiting, static_cast<int>(taken.count())}
                              : Exit{Exit::How::kKilledAfterTimeout, 0};
+            read_input_flags_left();
             break;
         }
         pump(milliseconds(2));
@@ -546,10 +589,10 @@ const Screen& Child::screen_until(const std::function<bool(const Screen&)>& show
 
 namespace {
 
-// The flags of one field of the terminal's settings that a program may turn
-// on or off, by name.
+// The flags of one field of the terminal's settings, or of an open file's
+// status, that a program may turn on or off, by name.
 struct Flag {
-    tcflag_t bit;
+    unsigned long bit;
     const char* name;
 };
 constexpr Flag kInputFlags[] = {{IGNBRK, "IGNBRK"},   {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"},
@@ -566,11 +609,18 @@ constexpr Flag kLocalFlags[] = {{ISIG, "ISIG"},     {ICANON, "ICANON"}, {ECHO, "
                                 {NOFLSH, "NOFLSH"}, {TOSTOP, "TOSTOP"}, {ECHOCTL, "ECHOCTL"},
                                 {ECHOKE, "ECHOKE"}, {IEXTEN, "IEXTEN"}};
 
+// The status flags of an open file that fcntl(F_SETFL) changes.
+constexpr Flag kFileStatusFlags[] = {{O_APPEND, "O_APPEND"},
+                                     {O_NONBLOCK, "O_NONBLOCK"},
+                                     {O_ASYNC, "O_ASYNC"},
+                                     {O_DIRECT, "O_DIRECT"},
+                                     {O_NOATIME, "O_NOATIME"}};
+
 template <std::size_t N>
-void describe_flags(std::string& out, const char* field, tcflag_t found, tcflag_t left,
+void describe_flags(std::string& out, const char* field, unsigned long found, unsigned long left,
                     const Flag (&flags)[N])
 {
-    tcflag_t named = 0;
+    unsigned long named = 0;
     for (const Flag& flag : flags) {
         named |= flag.bit;
         if ((found & flag.bit) == (left & flag.bit)) continue;
@@ -606,6 +656,15 @@ std::string Child::terminal_settings_changed() const
     if (cfgetispeed(&found) != cfgetispeed(&left) || cfgetospeed(&found) != cfgetospeed(&left)) {
         out += std::string(out.empty() ? "" : ", ") + "its speed";
     }
+    return out;
+}
+
+std::string Child::input_flags_changed() const
+{
+    if (exit_.how == Exit::How::kRunning) throw std::logic_error("the child has not ended");
+    std::string out;
+    describe_flags(out, "F_GETFL", static_cast<unsigned int>(input_flags_found_),
+                   static_cast<unsigned int>(input_flags_left_), kFileStatusFlags);
     return out;
 }
 

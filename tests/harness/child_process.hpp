@@ -46,6 +46,18 @@ struct Streams {
     Output output = Output::kFile;
 };
 
+// How Child::spawn_on_terminal starts a program on its terminal.
+struct OnTerminal {
+    // Keys typed before the program starts: in the terminal's input queue,
+    // and echoed, when it begins.
+    std::string typed_ahead;
+    // Standard input a pipe that the harness holds (write_input,
+    // close_input), as in `printf x | greeting` at a shell prompt; the
+    // terminal is still its controlling terminal and its output, and
+    // type() still types on it.
+    bool input_from_pipe = false;
+};
+
 // What a case saw of a child's wait for input (Child::waits_for_input).
 struct Wait {
     bool holds = false;  // it reached its wait, and still waited a pause later
@@ -80,9 +92,11 @@ public:
                        const std::vector<std::string>* env = nullptr);
 
     // Starts `argv` on a new pseudo-terminal as its controlling terminal,
-    // with standard input and output on it; standard error still goes to a
-    // file. What the program writes there is shown on screen().
-    static Child spawn_on_terminal(const std::vector<std::string>& argv);
+    // with standard input (unless `how` gives it a pipe) and output on it;
+    // standard error still goes to a file. What the program writes there is
+    // shown on screen().
+    static Child spawn_on_terminal(const std::vector<std::string>& argv,
+                                   const OnTerminal& how = {});
 
     Child(Child&& other) noexcept;
     Child& operator=(Child&&) = delete;
@@ -92,6 +106,8 @@ public:
 
     // Sends bytes to the input pipe or the terminal.
     void write_input(std::string_view bytes);
+    // Types keys on the terminal, whatever the program's input is.
+    void type(std::string_view keys);
     // Closes the input pipe: end of input for the child.
     void close_input();
 
@@ -134,6 +150,13 @@ public:
     // by the names of the flags; "" where they do not.
     [[nodiscard]] std::string terminal_settings_changed() const;
 
+    // How the file status flags (fcntl F_GETFL) of the child's standard
+    // input, a pipe or a terminal, differ from those it found, by name; ""
+    // where they do not, or where its input is neither. They belong to the
+    // open file, which the shell that started a program shares with it: the
+    // harness keeps a descriptor of that file until the child ends.
+    [[nodiscard]] std::string input_flags_changed() const;
+
     // What the child wrote to standard output (file or pipe) and to standard
     // error; call after wait().
     [[nodiscard]] std::string output() const;
@@ -145,6 +168,11 @@ private:
 
     Child() = default;
     bool poll_exit();
+    // Keeps `fd`, a descriptor of the child's standard input's open file,
+    // and the flags it has before the child starts.
+    void keep_input_file(int fd);
+    // Once the child has ended: reads those flags as it left them.
+    void read_input_flags_left();
     // Reads what the child writes until `deadline`; false as soon as it has ended.
     bool runs_until(std::chrono::steady_clock::time_point deadline);
     // Appends what one read of `fd` brings within `limit`: kEnd at end of
@@ -183,6 +211,9 @@ private:
     int terminal_fd_ = -1;          // pseudo-terminal master
     bool terminal_closed_ = false;  // its last user has gone: nothing more can come
     termios settings_found_{};      // the terminal's settings as the program found them
+    int input_file_fd_ = -1;        // the child's standard input's open file, until it ends
+    int input_flags_found_ = 0;
+    int input_flags_left_ = 0;
     std::string pipe_output_;
     std::string terminal_;            // every byte read from the terminal
     std::unique_ptr<Screen> screen_;  // those bytes, as a terminal shows them

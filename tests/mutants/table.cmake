@@ -12,9 +12,9 @@ greeting_mutant(fully_buffered_output linux
   "screen before any key was pressed: expected")
 
 # A program that says more once the key is pressed, which the terminal must show.
-greeting_mutant(line_after_the_key "linux;static" TerminalBytes.TheLineThenTheEchoedEnter
+greeting_mutant(line_after_the_key "linux;static" Keys/TerminalBytes.TheLineThenOnlyTheTerminalsEcho/Enter
   "(void)getchar();" "(void)getchar();\n    printf(\" Farewell! \\n\");"
-  "terminal after Enter: expected .* got .*Farewell!.*the screen at the end: row 1")
+  "terminal after \"\\\\r\" .1 bytes.: expected .* got .*Farewell!.*the screen at the end: row 1")
 
 # A program that never waits, ending at once whatever its output: every
 # case that waits for it must see it end without input, where the kernel
@@ -61,6 +61,42 @@ greeting_mutant(terminal_left_raw "linux;static"
   "int main()\n{"
   "#include <termios.h>\nint main()\n{\n    termios settings{};\n    if (tcgetattr(0, &settings) == 0) {\n        settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);\n        (void)tcsetattr(0, TCSANOW, &settings);\n    }"
   "terminal settings after the program: c_lflag ICANON cleared")
+
+# What a person at the terminal would notice, though the terminal is left as
+# it was found: one that ends on any key (its terminal's canonical mode off
+# for the wait alone; on Windows, msvcrt's _getch at a console); one that
+# throws away the keys typed before it started; one that writes a line feed
+# of its own after Ctrl-D (after Ctrl-Z and Enter on Windows, where the
+# console's screen shows it, and what the C runtime makes of those keys
+# differs between Windows and Wine); one that leaves its input non-blocking (the
+# shell's next program then reads nothing); and one that reads the keyboard,
+# not the input it was given.
+greeting_mutant(any_key_ends_it "linux;static;windows"
+  TerminalKeys.AKeyWithoutEnterLeavesItWaitingUntilEnter
+  "int main()\n{"
+  "#ifdef _WIN32\n#include <conio.h>\n#include <io.h>\n#undef getchar\n#define getchar() (_isatty(0) ? _getch() : getchar())\nint main()\n{\n#else\n#include <termios.h>\nint main()\n{\n    termios found{};\n    const bool terminal = tcgetattr(0, &found) == 0;\n    struct Restore {\n        const termios& settings;\n        bool on;\n        ~Restore() { if (on) (void)tcsetattr(0, TCSANOW, &settings); }\n    } restore{found, terminal};\n    termios settings = found;\n    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON);\n    if (terminal) (void)tcsetattr(0, TCSANOW, &settings);\n#endif"
+  "program ended after \"y\" without Enter: exited with status 0")
+greeting_mutant(typed_ahead_discarded "linux;static" TerminalKeys.ALineTypedBeforeItStartsEndsItAtOnce
+  "int main()\n{" "#include <termios.h>\nint main()\n{\n    (void)tcflush(0, TCIFLUSH);"
+  "typed before its start: program (was still waiting for input|did not end in time)")
+greeting_mutant(line_feed_after_end_of_input "linux;static"
+  Keys/TerminalBytes.TheLineThenOnlyTheTerminalsEcho/EndOfInput
+  "(void)getchar();" "if (getchar() == EOF) printf(\"\\n\");"
+  "terminal after \"\\\\x04\" .1 bytes.: expected .* got .*\\\\r\\\\n\\\\r\\\\n\" .28 bytes.")
+greeting_mutant(line_feed_after_end_of_input_console windows
+  Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/EndOfInput
+  "(void)getchar();" "(void)getchar();\n    printf(\"\\n\");"
+  "screen at the end: expected the greeting, \"\" .0 bytes. on row 2 and the cursor at row 3, column 1; got .*cursor at row 4")
+greeting_mutant(input_left_non_blocking "linux;static"
+  "Waiting.TakesTheFirstOfSeveralWithoutWaitingForEndOfInput;Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/Enter"
+  "int main()\n{"
+  "#include <fcntl.h>\nint main()\n{\n    struct Leave {\n        ~Leave() { (void)fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); }\n    } leave;"
+  "standard input's file status flags after the program: F_GETFL O_NONBLOCK set")
+greeting_mutant(reads_the_keyboard "linux;static;windows"
+  Pipe/TerminalPipedInput.EndsOnThePipeWithoutWaitingForTheKeyboard/OneCharacter
+  "(void)getchar();"
+  "#ifdef _WIN32\n    FILE* keyboard = fopen(\"CONIN$\", \"r\");\n#else\n    FILE* keyboard = fopen(\"/dev/tty\", \"r\");\n#endif\n    (void)getc(keyboard != nullptr ? keyboard : stdin);"
+  "program with a terminal and \"x\" .1 bytes. piped for input (was still waiting|did not end in time)")
 
 # What the footprint check must catch on every architecture: a write that
 # is not printf, and a program that needs the C++ runtime. (The messages
