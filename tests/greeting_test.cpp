@@ -1,6 +1,7 @@
 // Black-box cases: what a user of the program sees under each state of its standard streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -281,7 +282,7 @@ struct KeysCase {
     // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::string keys;
     // cppcheck-suppress unusedStructMember ; read through GetParam()
-    std::string echo;  // row 2 once the keys are in
+    std::vector<std::string> echoes;  // what row 2 may show once the keys are in
     // cppcheck-suppress unusedStructMember ; read through GetParam()
     harness::Cursor cursor;  // where the cursor is left
 };
@@ -350,10 +351,16 @@ TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
     const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "after " << visible(GetParam().keys) << ": program "
                                 << exit.describe() << "; " << child.screen().describe();
-    const std::string screen = greeting_on_screen() + "\n" + GetParam().echo;
-    EXPECT_TRUE(child.screen().text() == screen.substr(0, screen.find_last_not_of('\n') + 1) &&
-                child.screen().cursor() == GetParam().cursor)
-        << "screen at the end: expected the greeting, " << visible(GetParam().echo)
+    // The greeting, one of the echoes on row 2, and nothing below it.
+    const auto& echoes = GetParam().echoes;
+    const std::string echo = child.screen().row(2);
+    std::string screen = greeting_on_screen() + "\n" + echo;
+    screen.erase(screen.find_last_not_of('\n') + 1);
+    std::string expected;
+    for (const auto& e : echoes) expected += (expected.empty() ? "" : " or ") + visible(e);
+    EXPECT_TRUE(std::find(echoes.begin(), echoes.end(), echo) != echoes.end() &&
+                child.screen().text() == screen && child.screen().cursor() == GetParam().cursor)
+        << "screen at the end: expected the greeting, then " << expected
         << " on row 2 and the cursor at row " << GetParam().cursor.row << ", column "
         << GetParam().cursor.column << "; got " << child.screen().describe();
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
@@ -361,16 +368,17 @@ TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
 }
 
 // Ctrl-D on Linux, which the terminal does not echo; Ctrl-Z, then Enter, on
-// Windows, whose console shows no mark for Ctrl-Z and moves on for Enter.
+// Windows, whose console moves on for Enter, and shows Ctrl-Z as ^Z or (as
+// Wine 8's does) not at all.
 #ifdef GREETING_TEST_ON_WINE
-const KeysCase kEndOfInput{"EndOfInput", program().end_of_input_keys, "", {3, 1}};
+const KeysCase kEndOfInput{"EndOfInput", program().end_of_input_keys, {"^Z", ""}, {3, 1}};
 #else
-const KeysCase kEndOfInput{"EndOfInput", program().end_of_input_keys, "", {2, 1}};
+const KeysCase kEndOfInput{"EndOfInput", program().end_of_input_keys, {""}, {2, 1}};
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Keys, Terminal,
-                         testing::Values(KeysCase{"Enter", "\r", "", {3, 1}},
-                                         KeysCase{"LineOfThreeLetters", "abc\r", "abc", {3, 1}},
+                         testing::Values(KeysCase{"Enter", "\r", {""}, {3, 1}},
+                                         KeysCase{"LineOfThreeLetters", "abc\r", {"abc"}, {3, 1}},
                                          kEndOfInput),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -86,7 +86,7 @@ greeting_mutant(line_feed_after_end_of_input "linux;static"
 greeting_mutant(line_feed_after_end_of_input_console windows
   Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/EndOfInput
   "(void)getchar();" "(void)getchar();\n    printf(\"\\n\");"
-  "screen at the end: expected the greeting, \"\" .0 bytes. on row 2 and the cursor at row 3, column 1; got .*cursor at row 4")
+  "screen at the end: expected the greeting, then .* on row 2 and the cursor at row 3, column 1; got .*cursor at row 4")
 greeting_mutant(input_left_non_blocking "linux;static"
   "Waiting.TakesTheFirstOfSeveralWithoutWaitingForEndOfInput;Keys/Terminal.GreetingShownWhileWaitingThenTheKeysEndIt/Enter"
   "int main()\n{"
