@@ -39,6 +39,10 @@ else()
   if(greeting_runtime_copyright)
     install(FILES ${greeting_runtime_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright.musl)
   endif()
+  if(greeting_compiler_runtime_copyright)
+    install(FILES ${greeting_compiler_runtime_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+      RENAME copyright.libgcc)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME greeting)

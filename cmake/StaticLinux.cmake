@@ -11,6 +11,7 @@
 #   greeting_platform_name  what its packages call the platform (x86_64-linux-musl)
 #   greeting_strip          the strip of its binutils, for the package
 #   greeting_runtime_copyright  the notice of the C runtime linked into it, for the package
+#   greeting_compiler_runtime_copyright  and that of the compiler's parts linked into it
 #   greeting_emulator_command  what starts it here (empty where it runs natively)
 #   greeting_run_command, greeting_test_command (with GREETING_TEST_*, the read
 #                           syscall's number among them)
@@ -21,7 +22,8 @@ greeting_toolchain_settings(${GREETING_STATIC_TOOLCHAIN}
   CMAKE_CROSSCOMPILING_EMULATOR greeting_emulator greeting_emulator_needed greeting_emulator_needed
   greeting_qemu greeting_qemu GREETING_PLATFORM_NAME greeting_platform_name CMAKE_STRIP greeting_strip
   CMAKE_CXX_COMPILER greeting_static_compiler
-  GREETING_RUNTIME_COPYRIGHT greeting_runtime_copyright)
+  GREETING_RUNTIME_COPYRIGHT greeting_runtime_copyright
+  GREETING_COMPILER_RUNTIME_COPYRIGHT greeting_compiler_runtime_copyright)
 if(greeting_emulator_needed AND NOT greeting_emulator AND BUILD_TESTING)
   message(FATAL_ERROR
     "${greeting_qemu} was not found: the tests run the ${greeting_platform_name} program under "

@@ -45,6 +45,20 @@ set(GREETING_STATIC ON)
 set(GREETING_PLATFORM_NAME ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
 # The program holds musl, whose licence asks that its notice go with every copy.
 set(GREETING_RUNTIME_COPYRIGHT /usr/share/doc/musl/copyright)
+# And the GNU compiler's start and end files (crtbeginS.o, crtendS.o), under
+# its runtime library exception: the notice of the Debian package that holds
+# them, which states the exception, goes with the program too.
+execute_process(COMMAND ${greeting_gnu_gcc} -print-file-name=crtbeginS.o
+  OUTPUT_VARIABLE greeting_gcc_start OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(REAL_PATH "${greeting_gcc_start}" greeting_gcc_start)
+execute_process(COMMAND dpkg-query --search "${greeting_gcc_start}"
+  OUTPUT_VARIABLE greeting_gcc_package RESULT_VARIABLE greeting_gcc_found OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE ":.*" "" greeting_gcc_package "${greeting_gcc_package}")
+if(NOT greeting_gcc_found EQUAL 0 OR NOT EXISTS /usr/share/doc/${greeting_gcc_package}/copyright)
+  message(FATAL_ERROR "no Debian package's notice found for ${greeting_gcc_start}, "
+    "which the ${CMAKE_SYSTEM_PROCESSOR} program links")
+endif()
+set(GREETING_COMPILER_RUNTIME_COPYRIGHT /usr/share/doc/${greeting_gcc_package}/copyright)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 

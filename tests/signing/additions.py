@@ -86,7 +86,9 @@ class Additions(unittest.TestCase):
         for release in signing.RELEASES:
             signed = signing.release_folder(release)
             for name in self.checks.files(self.unsigned):
-                if name in (f.zip, f.machine_msi, f.user_msi, "SHA256SUMS"):
+                # The bill of materials gives the signed files' checksums,
+                # and names the source tarball's signature.
+                if name in (f.zip, f.machine_msi, f.user_msi, f.sbom, "SHA256SUMS"):
                     continue
                 with self.subTest(release=release, file=name):
                     mine = (signed / name).read_bytes()

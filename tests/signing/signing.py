@@ -42,6 +42,7 @@ class Facts:
         self.unsigned = pathlib.Path(fact("GREETING_RELEASE"))
         self.orig = f"greeting_{self.version}.orig.tar.gz"
         self.dsc = f"greeting_{self.debian_version}.dsc"
+        self.sbom = f"greeting-{self.version}.spdx.json"
         self.folder = f"greeting-{self.version}-win32"
         # The time tools/release dates the release at, and its signatures.
         self.release_time = int(run(["dpkg-parsechangelog", "-l", ROOT / "debian/changelog",
