@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the release's bill of materials (greeting-VERSION.spdx.json)
 against the release itself: every file that SHA256SUMS lists is a package
-of it with the same SHA-256, and each static program's tarball is linked
+of it with the same SHA-256, each file of the source has its licence and
+copyright (those the REUSE data state, which are its licence texts' and
+the REUSE data's own aside), and each static program's tarball is linked
 statically to musl-dev with the version of it that built it, this
 machine's. Prints a line a check, and exits 1 where one fails.
 
@@ -34,9 +36,20 @@ def musl_built_with(tarball):
                           check=True, capture_output=True, text=True).stdout
 
 
+# The files that state licences and copyrights rather than have them.
+STATING = re.compile(r"^\./(LICENSE|LICENSES/.*|\.reuse/.*)$")
+
+
 def problems(document, listed, sbom_name, musl_versions):
     """What is wrong with `document` for a release whose SHA256SUMS is `listed`."""
     found = []
+    unstated = []
+    for held in document.get("files", []):
+        stated = held.get("licenseInfoInFiles", ["NOASSERTION"]) + [held.get("copyrightText", "NOASSERTION")]
+        if "NOASSERTION" in stated and not STATING.match(held["fileName"]):
+            unstated.append(held["fileName"])
+    if unstated or not document.get("files"):
+        found.append(f"the source's files without a licence or a copyright: {' '.join(unstated) or 'all'}")
     packages = {p["SPDXID"]: p for p in document.get("packages", [])}
     by_name = {p["name"]: p for p in packages.values()}
     if sbom_name not in listed:
@@ -85,6 +98,7 @@ def main():
         print(f"FAIL: {problem}", file=sys.stderr)
     if not found:
         print(f"ok:   {sbom_name}: the {len(listed) - 1} files of SHA256SUMS, each with its SHA-256;"
+              f" the source's {len(document['files'])} files, with their licences and copyrights;"
               f" musl-dev {', '.join(sorted(set(musl.values())))} in each of the {len(musl)} static programs")
     sys.exit(1 if found else 0)
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The mutants of the bill of materials' check (check.py): the release's own
-SBOM with one fault each must fail the check, saying what is wrong.
+SBOM with one fault each (a file missing, a wrong checksum, a source file
+without its licence, no musl for a static program) must fail the check,
+saying what is wrong.
 
 usage: tests/sbom/mutants.py   (as check.py)"""
 import copy
@@ -40,6 +42,12 @@ def without_musl(document, name):
                 and ids.get(r["relatedSpdxElement"], {}).get("name") == "musl-dev")]
 
 
+def file_unlicensed(document, path):
+    """The source's file `path` without a licence, as where the REUSE data are not read."""
+    held = next(f for f in document["files"] if f["fileName"] == path)
+    held["licenseInfoInFiles"] = ["NOASSERTION"]
+
+
 class Mutants(unittest.TestCase):
     listed = check.sums(FOLDER)
     document = json.loads((FOLDER / SBOM).read_text())
@@ -60,6 +68,10 @@ class Mutants(unittest.TestCase):
 
     def test_a_wrong_checksum(self):
         self.fails(wrong_checksum, ZIP, f"{ZIP}: the SBOM gives SHA-256")
+
+    def test_a_source_file_without_its_licence(self):
+        self.fails(file_unlicensed, "./src/greeting.cpp",
+                   "the source's files without a licence or a copyright: ./src/greeting.cpp")
 
     def test_no_musl_for_a_static_program(self):
         self.fails(without_musl, STATIC, f"{STATIC}: no STATIC_LINK to musl-dev")
