@@ -181,11 +181,13 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
     fail_on_error(posix_spawn_file_actions_init(&actions), "file actions");
     struct Cleanup {
         posix_spawn_file_actions_t* a;
-        int child_ends[2] = {-1, -1};  // pipe ends that belong to the child only
+        // The output pipe's end that belongs to the child only (the input
+        // pipe's read end the harness keeps: keep_input_file).
+        int child_end = -1;
         ~Cleanup()
         {
             posix_spawn_file_actions_destroy(a);
-            for (int& fd : child_ends) close_fd(fd);
+            close_fd(child_end);
         }
     } cleanup{&actions};
 
@@ -222,7 +224,7 @@ Child Child::spawn(const std::vector<std::string>& argv, const Streams& streams,
         if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe");
         // Closed by cleanup's destructor once the child has its copy.
         // cppcheck-suppress unreadVariable
-        cleanup.child_ends[1] = fds[1];
+        cleanup.child_end = fds[1];
         if (streams.output == Output::kPipe) {
             child.output_fd_ = fds[0];
         } else {
