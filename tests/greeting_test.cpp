@@ -331,6 +331,26 @@ testing::AssertionResult greets_then_waits(Child& child)
     return testing::AssertionSuccess();
 }
 
+// The screen once the keys are in: the greeting, one of the keys' `echoes`
+// on row 2 and nothing below it, the cursor where the keys leave it.
+testing::AssertionResult shows_greeting_then(const harness::Screen& screen,
+                                             const std::vector<std::string>& echoes,
+                                             harness::Cursor cursor)
+{
+    const std::string echo = screen.row(2);
+    std::string text = greeting_on_screen() + "\n" + echo;
+    text.erase(text.find_last_not_of('\n') + 1);
+    if (std::find(echoes.begin(), echoes.end(), echo) != echoes.end() && screen.text() == text &&
+        screen.cursor() == cursor)
+        return testing::AssertionSuccess();
+    std::string expected;
+    for (const auto& e : echoes) expected += (expected.empty() ? "" : " or ") + visible(e);
+    return testing::AssertionFailure()
+           << "screen at the end: expected the greeting, then " << expected
+           << " on row 2 and the cursor at row " << cursor.row << ", column " << cursor.column
+           << "; got " << screen.describe();
+}
+
 // The terminal, and the input's open file, are left as the program found them.
 void expect_terminal_as_found(const Child& child)
 {
@@ -351,18 +371,7 @@ TEST_P(Terminal, GreetingShownWhileWaitingThenTheKeysEndIt)
     const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "after " << visible(GetParam().keys) << ": program "
                                 << exit.describe() << "; " << child.screen().describe();
-    // The greeting, one of the echoes on row 2, and nothing below it.
-    const auto& echoes = GetParam().echoes;
-    const std::string echo = child.screen().row(2);
-    std::string screen = greeting_on_screen() + "\n" + echo;
-    screen.erase(screen.find_last_not_of('\n') + 1);
-    std::string expected;
-    for (const auto& e : echoes) expected += (expected.empty() ? "" : " or ") + visible(e);
-    EXPECT_TRUE(std::find(echoes.begin(), echoes.end(), echo) != echoes.end() &&
-                child.screen().text() == screen && child.screen().cursor() == GetParam().cursor)
-        << "screen at the end: expected the greeting, then " << expected
-        << " on row 2 and the cursor at row " << GetParam().cursor.row << ", column "
-        << GetParam().cursor.column << "; got " << child.screen().describe();
+    EXPECT_TRUE(shows_greeting_then(child.screen(), GetParam().echoes, GetParam().cursor));
     EXPECT_TRUE(same_bytes("standard error", child.error_output(), ""));
     expect_terminal_as_found(child);
 }
@@ -395,12 +404,7 @@ TEST(TerminalKeys, AKeyWithoutEnterLeavesItWaitingUntilEnter)
     child.type("\r");
     const auto exit = end_of(child);
     EXPECT_TRUE(exit.success()) << "after \"y\", then Enter: program " << exit.describe();
-    const harness::Cursor next_row{3, 1};
-    EXPECT_TRUE(child.screen().text() == greeting_on_screen() + "\ny" &&
-                child.screen().cursor() == next_row)
-        << "screen at the end: expected the greeting, \"y\" on row 2 and the cursor at row 3, "
-           "column 1; got "
-        << child.screen().describe();
+    EXPECT_TRUE(shows_greeting_then(child.screen(), {"y"}, {3, 1}));
     expect_terminal_as_found(child);
 }
 
