@@ -9,7 +9,7 @@ usage: plan.py labels SUITE
 
 SUITE is ctest's JSON of every test (ctest --show-only=json-v1), PLAN the
 same of the run's selection. Each test's facts come from its properties, as
-tools/suite/CMakeLists.txt declared them; nothing is read from a log.
+tools/suite/ declared them; nothing is read from a log.
   labels     every label, a line each: the steps, stages and kinds
   plan       what the run will do: each test with its stage, its time and
              its disk, and the line that says what it checks, the run's
