@@ -44,7 +44,7 @@ add_custom_command(OUTPUT ${greeting_program}
   DEPENDS greeting_cross ${built}
   COMMENT "Stripping the ${greeting_platform_name} program"
   VERBATIM)
-add_custom_target(greeting_static ALL DEPENDS ${greeting_program})
+add_custom_target(greeting_static ALL DEPENDS ${greeting_program} COMMENT "The static program, stripped")
 
 set(greeting_emulator_command ${greeting_emulator})
 set(greeting_run_command ${greeting_emulator_command} ${greeting_program})

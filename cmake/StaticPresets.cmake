@@ -9,7 +9,7 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json greeting_presets_json)
 string(JSON greeting_presets_count LENGTH "${greeting_presets_json}" configurePresets)
 math(EXPR greeting_presets_last "${greeting_presets_count} - 1")
 set(greeting_static_presets "")
-foreach(i RANGE ${greeting_presets_last})
+foreach(i RANGE ${greeting_presets_last})  # cmake-lint: disable=E1120
   string(JSON greeting_preset GET "${greeting_presets_json}" configurePresets ${i} name)
   string(JSON greeting_preset_hidden ERROR_VARIABLE greeting_no_hidden
     GET "${greeting_presets_json}" configurePresets ${i} hidden)

@@ -212,7 +212,7 @@ function(greeting_add_installer target output version scope fixups)
     DEPENDS ${script} ${source} ${fixups} ${files}
     COMMENT "Building the installer ${output}"
     VERBATIM)
-  add_custom_target(${target} ${all} DEPENDS ${output})
+  add_custom_target(${target} ${all} DEPENDS ${output} COMMENT "The installer ${output}")
   add_dependencies(${target} greeting_cross)
 endfunction()
 set(greeting_installer_all "")

@@ -50,7 +50,7 @@ set(GREETING_RUNTIME_COPYRIGHT /usr/share/doc/musl/copyright)
 # them, which states the exception, goes with the program too.
 execute_process(COMMAND ${greeting_gnu_gcc} -print-file-name=crtbeginS.o
   OUTPUT_VARIABLE greeting_gcc_start OUTPUT_STRIP_TRAILING_WHITESPACE)
-file(REAL_PATH "${greeting_gcc_start}" greeting_gcc_start)
+file(REAL_PATH "${greeting_gcc_start}" greeting_gcc_start)  # cmake-lint: disable=E1126
 execute_process(COMMAND dpkg-query --search "${greeting_gcc_start}"
   OUTPUT_VARIABLE greeting_gcc_package RESULT_VARIABLE greeting_gcc_found OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX REPLACE ":.*" "" greeting_gcc_package "${greeting_gcc_package}")

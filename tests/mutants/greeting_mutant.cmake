@@ -56,7 +56,7 @@ function(greeting_mutant_text out name file find replace)
   endif()
   get_filename_component(extension ${file} LAST_EXT)
   set(written ${CMAKE_CURRENT_BINARY_DIR}/mutants/${name}${extension})
-  file(CONFIGURE OUTPUT ${written} CONTENT "${mutant}" @ONLY)
+  file(CONFIGURE OUTPUT ${written} CONTENT "${mutant}" @ONLY)  # cmake-lint: disable=E1126
   set(${out} ${written} PARENT_SCOPE)
 endfunction()
 
@@ -67,10 +67,11 @@ function(greeting_mutant_program name find replace)
   cmake_parse_arguments(PARSE_ARGV 3 arg "DYNAMIC;FIXED_ADDRESS;IN_SOURCE" "" "LINK;WINE")
   greeting_mutant_text(source ${name} ${PROJECT_SOURCE_DIR}/src/greeting.cpp "${find}" "${replace}")
   if(arg_DYNAMIC)
-    set(GREETING_STATIC OFF)  # for greeting_add_program, in this function alone
+    # For greeting_add_program, in this function alone: the option, shadowed.
+    set(GREETING_STATIC OFF)  # cmake-lint: disable=C0103
   endif()
   if(arg_FIXED_ADDRESS)
-    set(GREETING_FIXED_ADDRESS ON)  # likewise
+    set(GREETING_FIXED_ADDRESS ON)  # cmake-lint: disable=C0103
   endif()
   greeting_add_program(mutant_${name} ${source})
   target_link_libraries(mutant_${name} PRIVATE ${arg_LINK})
@@ -126,6 +127,7 @@ function(greeting_mutant_cases name tests failure)
   endforeach()
 endfunction()
 
+# greeting_mutant(): a row of table.cmake, as the header above says.
 function(greeting_mutant name platform test find replace failure)
   cmake_parse_arguments(PARSE_ARGV 6 arg "DYNAMIC;FIXED_ADDRESS;IN_SOURCE" "" "LINK;WINE")
   set(kinds ${greeting_wine_kinds})

@@ -1,6 +1,8 @@
 # The mutants, one plausible fault each, and the cases each must make fail: one row each,
 # greeting_mutant(name platform test find replace failure [options]), which
-# greeting_mutant.cmake, beside this file, describes.
+# greeting_mutant.cmake, beside this file, describes. A row's texts, the
+# program's and the failure's, stay on their lines, however long.
+# cmake-lint: disable=C0301
 
 greeting_mutant(no_sigpipe_guard linux Output/UnwritableOutput.StillWaitsAndEndsWithZero/BrokenPipe
   "(void)signal(SIGPIPE, SIG_IGN);" ""

@@ -23,7 +23,7 @@ suite_test(sanitize LABELS build PROCESSORS 2 COST 180
   COMMAND cmake --workflow --preset sanitize)
 # Each analyser on its own, side by side; clang-tidy, which reads every unit
 # of three builds, takes minutes on a small machine.
-foreach(tool format tidy cppcheck scripts reuse)
+foreach(tool format tidy cppcheck scripts cmake reuse)
   set(cost 60)
   if(tool STREQUAL "tidy")
     set(cost 240)
