@@ -6,9 +6,9 @@
 # columns hold the values given (COLUMN=VALUE, the others free), each whole
 # or, with columns named bare, those alone; with no column given, every row
 # whole. An export of another shape (another table, a key that is not a
-# column, a row without a field for each column) or a column the table lacks
-# stops it (status 2), rather than giving a wrong row or count, and so does a
-# misnamed column, so that it fails its check.
+# column, a row without a field for each column) stops it (status 2), rather
+# than giving a wrong row or count, and so does a column the table lacks, so
+# that a misnamed one fails its check.
 # usage: msiinfo export PACKAGE TABLE | awk -f msi-columns.awk TABLE [COLUMN[=VALUE]...]
 BEGIN {
   FS = "\t"
