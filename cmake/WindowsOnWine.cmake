@@ -150,7 +150,7 @@ endforeach()
 # per-user install could not be tested here.
 set(greeting_installer_tools
   GREETING_WIXL wixl wixl GREETING_MSIBUILD msibuild msitools
-  GREETING_MSIINFO msiinfo msitools GREETING_FAKETIME faketime faketime)
+  GREETING_MSIINFO msiinfo msitools GREETING_FAKETIME faketime faketime GREETING_AWK awk mawk)
 # Without the tests, a missing tool fails only the target `installer`.
 set(greeting_installer_missing "")
 while(greeting_installer_tools)
@@ -197,6 +197,7 @@ function(greeting_add_installer target output version scope fixups)
     set(all ALL)
   endif()
   set(script ${PROJECT_SOURCE_DIR}/platform/windows/installer.cmake)
+  set(reader ${PROJECT_SOURCE_DIR}/platform/windows/msi-columns.awk)
   set(missing "")
   if(greeting_installer_missing)
     set(missing COMMAND ${CMAKE_COMMAND} -E echo "${greeting_installer_missing}" COMMAND ${CMAKE_COMMAND} -E false)
@@ -208,8 +209,9 @@ function(greeting_add_installer target output version scope fixups)
       -D SOURCE=${source} -D FIXUPS=${fixups}
       "-D FILES=${files}"
       -D WIXL=${GREETING_WIXL} -D MSIBUILD=${GREETING_MSIBUILD}
-      -D MSIINFO=${GREETING_MSIINFO} -D FAKETIME=${GREETING_FAKETIME} -P ${script}
-    DEPENDS ${script} ${source} ${fixups} ${files}
+      -D MSIINFO=${GREETING_MSIINFO} -D FAKETIME=${GREETING_FAKETIME} -D AWK=${GREETING_AWK}
+      -P ${script}
+    DEPENDS ${script} ${reader} ${source} ${fixups} ${files}
     COMMENT "Building the installer ${output}"
     VERBATIM)
   add_custom_target(${target} ${all} DEPENDS ${output} COMMENT "The installer ${output}")

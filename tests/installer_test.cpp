@@ -227,6 +227,21 @@ protected:
         return ran.output;
     }
 
+    // The rows of `table` whose columns hold the values given (COLUMN=VALUE),
+    // the columns named bare alone: read as the build reads them.
+    static std::string rows(const std::string& msi, const std::string& table,
+                            const std::vector<std::string>& columns)
+    {
+        const std::string exported = read({config::kMsiinfo, "export", msi, table});
+        std::vector<std::string> argv = {config::kAwk, "-f", config::kTableReader, table};
+        argv.insert(argv.end(), columns.begin(), columns.end());
+        auto reader = Child::spawn(argv, {Input::kFile, exported, Output::kFile});
+        const auto exit = reader.wait(program().limit);
+        EXPECT_TRUE(exit.success()) << msi << ": its table " << table << " could not be read, "
+                                    << exit.describe() << ": " << reader.error_output();
+        return reader.output();
+    }
+
     const Scope& scope_;
 };
 
@@ -252,13 +267,8 @@ void AsksForAnAdministratorsConsentOnlyForAllUsers::TestBody()
         << " bit 8: Windows would " << (elevates ? "" : "not ")
         << "ask for an administrator's consent";
 
-    std::string allusers = "(none)";
-    std::istringstream rows(read({config::kMsiinfo, "export", msi, "Property"}));
-    for (std::string row; std::getline(rows, row);) {
-        if (!row.empty() && row.back() == '\r') row.pop_back();
-        if (row.rfind("ALLUSERS\t", 0) == 0) allusers = row.substr(9);
-    }
-    EXPECT_EQ(allusers, scope.for_all_users ? "1" : "(none)")
+    const std::string allusers = rows(msi, "Property", {"Value", "Property=ALLUSERS"});
+    EXPECT_EQ(allusers, scope.for_all_users ? "1\n" : "")
         << msi << ": the ALLUSERS property, which makes an install per machine";
 }
 

@@ -3,8 +3,9 @@
 # installers, and names each kind of Windows's Wine prefix).
 #
 # Sets, for the cases:
-#   greeting_test_desktop   ON: the console-window and installer cases are
-#                           built, with the GREETING_* paths of their tools
+#   GREETING_XVFB, GREETING_XDOTOOL, GREETING_IMPORT, GREETING_CONVERT,
+#   GREETING_TESSERACT, GREETING_WINESERVER  the console-window and installer
+#                           cases' tools
 #   greeting_installer_test_properties_KIND  CTest properties of an installer
 #                           case of that kind, in a prefix of its own
 #   GREETING_TEST_WINE_KINDS  each kind's row of harness/wine_config.hpp.in
@@ -37,7 +38,6 @@ if(NOT languages MATCHES "\neng\n")
     "tesseract has no English data: the console-window case reads English. Install it "
     "(Debian: apt-get install tesseract-ocr-eng) or configure with -DBUILD_TESTING=OFF.")
 endif()
-set(greeting_test_desktop ON)
 
 # Each kind's fixtures, in the order they start: the display, then Wine, which
 # must know the display from its first program on (the desktop that draws every

@@ -5,6 +5,7 @@
 #   -D SOURCE=<greeting.wxs> -D FIXUPS=<installer-fixups.sql, or installer-user-fixups.sql>
 #   -D FILES=<greeting.exe;README.txt;LICENSE.txt> (what the .wxs installs, by file name)
 #   -D WIXL=<wixl> -D MSIBUILD=<msibuild> -D MSIINFO=<msiinfo> -D FAKETIME=<faketime>
+#   -D AWK=<awk>
 # wixl compiles the source; msibuild then adds what wixl cannot compile (FIXUPS) and
 # the package code, and every fix-up is checked to have taken: an .msi that missed
 # one is never written to OUTPUT. The same inputs give the same bytes: the codes
@@ -14,7 +15,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # The tools are found, or named as missing, by the build that runs this
 # (cmake/WindowsOnWine.cmake).
-foreach(tool WIXL MSIBUILD MSIINFO FAKETIME)
+foreach(tool WIXL MSIBUILD MSIINFO FAKETIME AWK)
   if(NOT ${tool} OR NOT EXISTS "${${tool}}")
     message(FATAL_ERROR "no ${tool} given, or no such file: '${${tool}}'")
   endif()
@@ -70,42 +71,22 @@ if(NOT result EQUAL 0 OR NOT EXISTS ${msi})
   message(FATAL_ERROR "wixl failed (${result}) on ${SOURCE}; the installer was not built:\n${out}")
 endif()
 
-# The rows a table holds. msiinfo export prints a line of the column names, one
-# of their types and one of the table's name and keys, then one row a line,
-# tab-separated, with CR LF ends. The header is known by its columns (the
-# table's keys among the names) and a row by holding a field for each, rather
-# than lines being counted off, so that an export of another shape stops the
-# build instead of giving a wrong count. A table that cannot be exported holds
-# none. (Regular expressions rather than lists: a value may hold a semicolon.)
+# The rows a table holds, as msi-columns.awk, beside this script, reads them:
+# an export of another shape stops the build instead of giving a wrong count.
+# A table that cannot be exported holds none.
 function(count_rows table out_var)
   execute_process(COMMAND ${MSIINFO} export ${msi} ${table}
-    RESULT_VARIABLE result OUTPUT_VARIABLE export ERROR_QUIET)
+    COMMAND ${AWK} -f ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi-columns.awk ${table}
+    RESULTS_VARIABLE results OUTPUT_VARIABLE rows ERROR_VARIABLE error)
+  list(GET results 0 exported)
+  list(GET results 1 read)
   set(count 0)
-  if(result EQUAL 0)
-    string(REPLACE "\r\n" "\n" text "${export}")
-    set(known FALSE)
-    if(text MATCHES "^([^\t\n]+(\t[^\t\n]+)*)\n[^\n]*\n${table}\t([^\n]+)\n(.*)$")
-      string(REPLACE "\t" ";" names "${CMAKE_MATCH_1}")
-      string(REPLACE "\t" ";" keys "${CMAKE_MATCH_3}")
-      set(body "${CMAKE_MATCH_4}")
-      set(known TRUE)
-      foreach(key IN LISTS keys)
-        if(NOT key IN_LIST names)
-          set(known FALSE)
-        endif()
-      endforeach()
-      list(LENGTH names columns)
-      math(EXPR more "${columns} - 1")
-      string(REPEAT "\t[^\t\n]*" ${more} more)
-      if(NOT body MATCHES "^([^\t\n]*${more}\n)*$")
-        set(known FALSE)
-      endif()
-    endif()
-    if(NOT known)
+  if(exported EQUAL 0)
+    if(NOT read EQUAL 0)
       message(FATAL_ERROR "msiinfo export ${table} did not print a table of the columns it names; "
-        "the installer was not built:\n${export}")
+        "the installer was not built:\n${error}")
     endif()
-    string(REGEX MATCHALL "\n" rows "${body}")
+    string(REGEX MATCHALL "\n" rows "${rows}")
     list(LENGTH rows count)
   endif()
   set(${out_var} ${count} PARENT_SCOPE)

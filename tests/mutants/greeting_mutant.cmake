@@ -136,7 +136,7 @@ function(greeting_mutant name platform test find replace failure)
   endif()
   if(platform MATCHES "^installer(_user)?$")
     # Made and checked by the Windows host alone, which builds the installers.
-    if(NOT (greeting_mutant_checks AND greeting_test_desktop))
+    if(NOT (greeting_mutant_checks AND GREETING_WINDOWS_TOOLCHAIN))
       return()
     endif()
     set(scope machine)
