@@ -161,4 +161,4 @@ execute_process(COMMAND ${MSIINFO} suminfo ${msi} OUTPUT_VARIABLE summary)
 if(NOT summary MATCHES "Revision number \\(UUID\\): {${package_code}}")
   message(FATAL_ERROR "msibuild did not set the package code {${package_code}}; the installer was not built")
 endif()
-file(COPY_FILE ${msi} ${OUTPUT})
+file(COPY_FILE ${msi} ${OUTPUT})  # cmake-lint: disable=E1126

@@ -1,4 +1,5 @@
-# The whole matrix: what needs a whole Debian system or an emulator.
+# The whole matrix: what needs a whole Debian system or an emulator, and what
+# only those use (the next version that piuparts upgrades to, built here).
 set(system "builds or installs the package in a Debian system of its own")
 set(other_lintian "runs another release's lintian, in a Debian system of its own")
 foreach(release IN LISTS releases)
