@@ -10,7 +10,6 @@ tampered.json, the steps it names must fail and the others still pass. And,
 as README says, osslsigncode checks a timestamp against the system's roots
 unless -TSA-CAfile names its authority's."""
 import json
-import os
 import pathlib
 import re
 import shutil
