@@ -7,11 +7,9 @@ signatures it leaves out, and the suite's release holds none; the OpenPGP
 key that the source commits is taken."""
 import csv
 import os
-import pathlib
 import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 
 import signing
@@ -44,7 +42,7 @@ class Refused(signing.OnACopy):
     def test_refused(self):
         names = {"keys": KEYS}
         with signing.timestamp_server(self.work, silent=True) as silent_url, \
-                tempfile.TemporaryDirectory(prefix="gnupg.", dir="/tmp") as empty_home:
+                signing.gnupg_home() as empty_home:
             names.update(silent_url=silent_url, empty_home=empty_home)
             for row in table():
                 with self.subTest(case=row["case"]):
@@ -53,8 +51,8 @@ class Refused(signing.OnACopy):
                     variables = {name: signing.filled(value, names) for name, value in
                                  (pair.split("=", 1) for pair in row["variables"].split())}
                     home_name = variables.pop("GNUPGHOME", "gnupg")
-                    if home_name == empty_home:
-                        done = self.release(variables, pathlib.Path(empty_home), row["committed key"])
+                    if home_name == str(empty_home):
+                        done = self.release(variables, empty_home, row["committed key"])
                         self.assertEqual(os.listdir(empty_home), [], "the key check wrote into an empty GNUPGHOME")
                     else:
                         with signing.gnupg_home(home_name) as home:
