@@ -24,7 +24,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import signing
@@ -49,12 +48,11 @@ def tool(*args, stdin=None, at=None):
 
 
 def openpgp(name, user_id, made_at, passphrase="", knows=()):
-    """An Ed25519 signing key in a GNUPGHOME of its own, made under /tmp, where
-    gpg-agent's socket fits, and kept in KEYS/NAME; KNOWS, the other keys'
-    names whose public keys it holds too."""
-    home = tempfile.mkdtemp(prefix="gnupg.", dir="/tmp")
-    env = {**os.environ, "GNUPGHOME": home}
-    try:
+    """An Ed25519 signing key in a GNUPGHOME of its own, made in a short one
+    (signing.gnupg_home), where gpg-agent's sockets fit, and kept in
+    KEYS/NAME; KNOWS, the other keys' names whose public keys it holds too."""
+    with signing.gnupg_home() as home:
+        env = {**os.environ, "GNUPGHOME": str(home)}
         signing.run(["gpg", "--batch", "--quiet", "--faked-system-time", f"{made_at}!", "--pinentry-mode",
                      "loopback", "--passphrase", passphrase, "--quick-gen-key", user_id, "ed25519", "sign",
                      "never"], check=True, env=env)
@@ -70,9 +68,6 @@ def openpgp(name, user_id, made_at, passphrase="", knows=()):
             signing.run(["gpg", "--batch", "--quiet", "--import", KEYS / f"{other}.gpg"], check=True, env=env)
         signing.run(["gpgconf", "--kill", "all"], env=env)
         shutil.copytree(home, KEYS / name, ignore=shutil.ignore_patterns("S.*", "*.lock"))
-    finally:
-        signing.run(["gpgconf", "--kill", "all"], env=env)
-        shutil.rmtree(home, ignore_errors=True)
     return {"fingerprint": fingerprint, "created": created, "user_id": user_id}
 
 

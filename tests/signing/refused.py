@@ -2,9 +2,10 @@
 """Keys that cannot sign stop tools/release before it builds or removes
 anything, in one line naming the variable and the key, which ends its
 output (refused.tsv, run in a copy of the work tree); a key check leaves an
-empty GNUPGHOME empty. Without keys, tools/release says in one line which
-signatures it leaves out, and the suite's release holds none; the OpenPGP
-key that the source commits is taken."""
+empty GNUPGHOME empty, and refuses one exactly where gpg-agent cannot make
+its sockets. Without keys, tools/release says in one line which signatures
+it leaves out, and the suite's release holds none; the OpenPGP key that the
+source commits is taken."""
 import csv
 import os
 import pathlib
@@ -44,7 +45,7 @@ class Refused(signing.OnACopy):
     def test_refused(self):
         names = {"keys": KEYS}
         with signing.timestamp_server(self.work, silent=True) as silent_url, \
-                tempfile.TemporaryDirectory(prefix="gnupg.", dir="/tmp") as empty_home:
+                signing.gnupg_home() as empty_home:
             names.update(silent_url=silent_url, empty_home=empty_home)
             for row in table():
                 with self.subTest(case=row["case"]):
@@ -53,8 +54,8 @@ class Refused(signing.OnACopy):
                     variables = {name: signing.filled(value, names) for name, value in
                                  (pair.split("=", 1) for pair in row["variables"].split())}
                     home_name = variables.pop("GNUPGHOME", "gnupg")
-                    if home_name == empty_home:
-                        done = self.release(variables, pathlib.Path(empty_home), row["committed key"])
+                    if home_name == str(empty_home):
+                        done = self.release(variables, empty_home, row["committed key"])
                         self.assertEqual(os.listdir(empty_home), [], "the key check wrote into an empty GNUPGHOME")
                     else:
                         with signing.gnupg_home(home_name) as home:
@@ -87,6 +88,33 @@ class Refused(signing.OnACopy):
         self.assertEqual(done.returncode, 0, done.stdout)
         self.assertIn(f"signing with: OpenPGP key {signing.keys_made()['gnupg']['fingerprint']}", done.stdout)
         print(f"ok: the OpenPGP key the source commits is taken: {signing.oneline(done.stdout)}")
+
+    def test_agent_sockets(self):
+        # Empty homes of each length in bytes around where the agent's
+        # longest socket stops fitting, in a short folder of /tmp: gpg-agent
+        # starts in those the key check lets by, and in no other.
+        with tempfile.TemporaryDirectory(dir="/tmp") as parent:
+            outcomes = set()
+            for size in range(80, 96):
+                named = f"{parent}/{size}"
+                home = pathlib.Path(named + "h" * (size - len(os.fsencode(named))))
+                home.mkdir(mode=0o700)
+                env = signing.release_env({"SOURCE_DATE_EPOCH": str(self.facts.release_time),
+                                            "GREETING_SIGN_GPG": "release@greeting.invalid"}, home)
+                if run(["gpgconf", "--list-dirs", "socketdir"], env=env).stdout.strip() != str(home):
+                    self.skipTest("gpg keeps its sockets in /run/user/UID here, not in its home")
+                started = run(["gpgconf", "--launch", "gpg-agent"], env=env)
+                run(["gpgconf", "--kill", "all"], env=env)
+                said = run(["tools/helpers/sign", "try-keys"], cwd=self.copy, env=env).stdout.strip()
+                refused = "gpg-agent cannot make its socket" in said
+                self.assertEqual(refused, started.returncode != 0,
+                                 f"a GNUPGHOME of {size} bytes: gpg-agent "
+                                 f"{'did not start' if started.returncode else 'started'} "
+                                 f"({signing.oneline(started.stdout) or 'silent'}), and the key check said: {said}")
+                outcomes.add(refused)
+            self.assertEqual(outcomes, {False, True}, "gpg-agent started in every home of 80 to 95 bytes, or in "
+                             "none: the lengths tried do not hold where its sockets stop fitting")
+        print("ok: the key check refuses a GNUPGHOME exactly where gpg-agent cannot make its sockets")
 
 
 if __name__ == "__main__":

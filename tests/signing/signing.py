@@ -131,19 +131,19 @@ def release_folder(name):
 
 
 @contextlib.contextmanager
-def gnupg_home(name):
-    """A copy of the fixture's GNUPGHOME NAME under /tmp, whose short path
-    leaves room for gpg-agent's socket (108 bytes at most), whatever the
-    clone's path; its agent is ended and the copy removed afterwards."""
-    home = pathlib.Path(tempfile.mkdtemp(prefix="gnupg.", dir="/tmp"))
+def gnupg_home(name=None):
+    """A short GNUPGHOME in /tmp (tools/helpers/gpg-home), where gpg-agent's
+    sockets fit whatever the clone's path: a copy of the fixture's NAME, or
+    empty; its agent is ended and the home removed afterwards."""
+    helper = ROOT / "tools/helpers/gpg-home"
+    # Its path is read from its standard output; what it says of a failure
+    # goes to the test's log.
+    home = pathlib.Path(subprocess.run([helper, "new", *([KEYS / name] if name else [])], check=True,
+                                       stdout=subprocess.PIPE, text=True).stdout.strip())
     try:
-        shutil.copytree(KEYS / name, home, dirs_exist_ok=True,
-                        ignore=shutil.ignore_patterns("S.*", "*.lock"))
-        home.chmod(0o700)
         yield home
     finally:
-        run(["gpgconf", "--kill", "all"], env={**os.environ, "GNUPGHOME": str(home)})
-        shutil.rmtree(home, ignore_errors=True)
+        run([helper, "end", home])
 
 
 def oneline(text, limit=800):
