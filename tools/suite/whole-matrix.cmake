@@ -78,7 +78,8 @@ endforeach()
 # it is shown to pass on a host of each release. That one is left out on a
 # small machine.
 # Each one's own suite must hold its largest test, besides the system's
-# packages (3 GB, tools/steps/bare), and more to run tests side by side.
+# packages (3 GB, tools/steps/bare), and more to run tests side by side,
+# up to bare_disk_most: a suite given less runs fewer at once.
 list(FILTER releases EXCLUDE REGEX "^unstable$")
 get_property(largest GLOBAL PROPERTY greeting_largest_disk)
 foreach(release IN LISTS releases)
@@ -95,6 +96,9 @@ foreach(release IN LISTS releases)
       string(CONCAT left_out "${cores} cores, and the whole matrix in a bare system takes a good part of an hour: "
         "tools/steps/bare ${release} --all runs it, best on ${few_cores} or more cores")
     endif()
+  endif()
+  if(bare_disk GREATER bare_disk_most)
+    set(bare_disk ${bare_disk_most})
   endif()
   suite_test(bare.${release} NEEDS userns COST 1800 DISK ${bare_disk} SUITE LEFT_OUT "${left_out}"
     MATRIX "a Debian system of its own, which installs everything" WHAT "${what}"
