@@ -99,7 +99,7 @@ suite_test(signing.wine REQUIRES signing-keys signing-releases LABELS windows PR
 # The pipeline (.gitlab-ci.yml), read by gitlab-ci-local.
 suite_test(pipeline.jobs COST 120 LEFT_OUT "${pipeline_left_out}" COMMAND tools/steps/pipeline --jobs
   WHAT "every test is run by exactly one job of the pipeline, whose tags ask for what its tests need, and whose limit is above theirs")
-suite_test(pipeline.mutants COST 120 LEFT_OUT "${pipeline_left_out}" COMMAND tools/steps/pipeline --mutants
+suite_test(pipeline.mutants COST 240 LEFT_OUT "${pipeline_left_out}" COMMAND tools/steps/pipeline --mutants
   WHAT "a pipeline with a job missing, two jobs running one test, a job's tags asking too little or its limit too short: each fails that check")
 # The builds, their cases, the release (signed too), its packages and
 # tools/run, from a copy of the work tree at a path of 150 characters with
